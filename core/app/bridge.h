@@ -1,0 +1,44 @@
+#pragma once
+// What a host (the desktop window or the loopback browser mode) needs from the core: the
+// bound operations, called by name with positional JSON arguments; the named events the core
+// sends to the page; and the template files served under "/tplfile/".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/json.h"
+#include "core/base/result.h"
+
+namespace velmora {
+
+// Thread contract: Call may run on any thread, many at once; it may block on the store or the
+// network and must never be called on the GTK main thread.
+class OperationTable {
+ public:
+  virtual ~OperationTable() = default;
+  // Calls the operation `op` with `args` (a JSON array). On success the result (null for an
+  // operation without one); on failure the text the page shows. An unknown name, a wrong
+  // count or JSON type of arguments is a failure and changes nothing.
+  virtual Result<Json> Call(std::string_view op, const Json& args) = 0;
+  // Every bound name, in catalogue order (the page's app() object is built from this list).
+  [[nodiscard]] virtual std::vector<std::string> OperationNames() const = 0;
+};
+
+// Receives the core's events. Thread contract: Emit is called from any thread, must not block
+// for long and must not call back into the App.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // `payload` is a JSON array of the event's values (empty for most events).
+  virtual void Emit(std::string_view name, const Json& payload) = 0;
+};
+
+// A file answered to the page (the "/tplfile/" server).
+struct ServedFile {
+  int status = 200;  // 200, or 404 when there is no such file
+  std::string contentType;
+  std::string body;
+};
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#pragma once
+// Calendar dates and local moments as the core passes them around.
+// Dates travel as text YYYY-MM-DD, time stamps as YYYY-MM-DD HH:MM, times of day as HH:MM;
+// the empty text means "no date".
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+using Date = std::chrono::year_month_day;
+
+// A moment in local time, to the second.
+struct LocalTime {
+  Date date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
+};
+
+// Strict YYYY-MM-DD (four-digit year, two-digit month and day, a day that exists); nothing
+// for anything else, the empty text included.
+std::optional<Date> ParseDate(std::string_view text);
+std::string FormatDate(const Date& d);
+
+// Strict HH:MM with 00 <= HH <= 23 and 00 <= MM <= 59; nothing otherwise.
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  friend auto operator<=>(const TimeOfDay&, const TimeOfDay&) = default;
+};
+std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text);
+std::string FormatTimeOfDay(TimeOfDay t);
+
+// "YYYY-MM-DD HH:MM", the form of time stamps in the databases.
+std::string FormatStamp(const LocalTime& t);
+
+Date AddDays(const Date& d, int days);
+// Calendar months added with the day clamped to the last day of the target month
+// (31 January + 1 month = 28 or 29 February).
+Date AddMonthsClamped(const Date& d, int months);
+// Days from a to b (b - a).
+int DaysBetween(const Date& a, const Date& b);
+bool IsWeekend(const Date& d);
+// Monday = 1 ... Sunday = 7.
+unsigned IsoWeekday(const Date& d);
+unsigned DaysInMonth(int year, unsigned month);
+
+}  // namespace velmora

@@ -1,0 +1,24 @@
+#pragma once
+// Small text helpers shared by the core.
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Removes white space (ASCII and Unicode spaces) from both ends.
+std::string Trim(std::string_view s);
+
+// Full Unicode lower-casing of UTF-8 text (Cyrillic capitals become small letters).
+std::string ToLowerUtf8(std::string_view s);
+
+// The text in double quotes with quotes, backslashes and control characters escaped;
+// printable non-ASCII characters are kept. Used for "%q" in log lines and messages.
+std::string Quote(std::string_view s);
+
+// Lower-case hexadecimal form of bytes, and its inverse (either case accepted; false on
+// odd length or a non-hex digit).
+std::string HexEncode(std::string_view bytes);
+bool HexDecode(std::string_view hex, std::string& out);
+
+}  // namespace velmora

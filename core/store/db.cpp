@@ -1,0 +1,110 @@
+#include "core/store/db.h"
+
+namespace velmora {
+
+namespace {
+std::unexpected<Error> sqliteError(sqlite3* db) { return Fail(sqlite3_errmsg(db)); }
+}  // namespace
+
+Stmt& Stmt::operator=(Stmt&& other) noexcept {
+  if (this != &other) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Stmt::~Stmt() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Status Stmt::check(int rc) {
+  if (rc == SQLITE_OK) return Ok();
+  return sqliteError(db_);
+}
+
+Status Stmt::bindOne(int index, std::int64_t v) { return check(sqlite3_bind_int64(stmt_, index, v)); }
+Status Stmt::bindOne(int index, double v) { return check(sqlite3_bind_double(stmt_, index, v)); }
+Status Stmt::bindOne(int index, std::string_view v) {
+  return check(sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+Status Stmt::bindOne(int index, std::nullptr_t) { return check(sqlite3_bind_null(stmt_, index)); }
+
+Result<bool> Stmt::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return sqliteError(db_);
+}
+
+Status Stmt::Run() {
+  for (;;) {
+    auto row = Step();
+    if (!row) return Fail(row.error());
+    if (!*row) return Ok();
+  }
+}
+
+std::int64_t Stmt::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Stmt::Text(int column) const {
+  const auto* text = sqlite3_column_text(stmt_, column);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+bool Stmt::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+Status Conn::Exec(std::string_view sql) {
+  const std::string text(sql);
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return sqliteError(db_);
+  return Ok();
+}
+
+Result<Stmt> Conn::Prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+    return sqliteError(db_);
+  return Stmt(db_, stmt);
+}
+
+std::int64_t Conn::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int Conn::Changes() const { return sqlite3_changes(db_); }
+
+Result<std::unique_ptr<Db>> Db::Open(const std::string& path) {
+  sqlite3* handle = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : "не удалось открыть базу данных";
+    sqlite3_close(handle);
+    return Fail(message);
+  }
+  sqlite3_extended_result_codes(handle, 0);
+  sqlite3_busy_timeout(handle, 5000);
+  // WAL and foreign keys; a file that is not a database fails here.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"}) {
+    if (sqlite3_exec(handle, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(handle);
+      sqlite3_close(handle);
+      return Fail(message);
+    }
+  }
+  return std::unique_ptr<Db>(new Db(handle));
+}
+
+Db::~Db() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Status Db::Close() {
+  std::lock_guard lock(mu_);
+  if (!db_) return Ok();
+  const int rc = sqlite3_close_v2(db_);
+  std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
+  db_ = nullptr;
+  if (rc != SQLITE_OK) return Fail(message);
+  return Ok();
+}
+
+}  // namespace velmora

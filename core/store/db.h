@@ -1,0 +1,166 @@
+#pragma once
+// A thin layer over one SQLite connection.
+//
+// Thread contract: a Db is used from many threads, but its connection serves one of them at
+// a time. All work goes through Db::With, which holds the database's lock for the whole
+// callback; statements, result sets and transactions live only inside that callback. A
+// result set is read to its end (or dropped) before the next statement of the same callback
+// needs the connection, so a transaction can never wait on itself.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/base/result.h"
+
+namespace velmora {
+
+// The text of the error a single-row read gives when there is no row.
+inline constexpr std::string_view kNoRows = "нет строк в результате запроса";
+
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Stmt(Stmt&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+  Stmt& operator=(Stmt&& other) noexcept;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt();
+
+  // Binds the arguments to ?1, ?2, ... in order. Supported: integers, bool, double, texts,
+  // nullptr (SQL NULL) and std::optional of those (nullopt binds NULL).
+  template <class... Args>
+  Status Bind(Args&&... args) {
+    int index = 0;
+    Status status = Ok();
+    ((status = status ? bindOne(++index, std::forward<Args>(args)) : status), ...);
+    return status;
+  }
+
+  // Advances to the next row: true when there is one, false at the end.
+  Result<bool> Step();
+  // Steps a statement that returns no rows.
+  Status Run();
+
+  [[nodiscard]] std::int64_t Int(int column) const;
+  [[nodiscard]] bool Flag(int column) const { return Int(column) != 0; }
+  [[nodiscard]] std::string Text(int column) const;  // NULL reads as the empty text
+  [[nodiscard]] bool IsNull(int column) const;
+
+ private:
+  Status check(int rc);
+  Status bindOne(int index, std::int64_t v);
+  Status bindOne(int index, int v) { return bindOne(index, static_cast<std::int64_t>(v)); }
+  Status bindOne(int index, bool v) { return bindOne(index, static_cast<std::int64_t>(v ? 1 : 0)); }
+  Status bindOne(int index, double v);
+  Status bindOne(int index, std::string_view v);
+  Status bindOne(int index, const std::string& v) { return bindOne(index, std::string_view(v)); }
+  Status bindOne(int index, const char* v) { return bindOne(index, std::string_view(v)); }
+  Status bindOne(int index, std::nullptr_t);
+  template <class T>
+  Status bindOne(int index, const std::optional<T>& v) {
+    return v ? bindOne(index, *v) : bindOne(index, nullptr);
+  }
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The connection while its lock is held (see Db::With).
+class Conn {
+ public:
+  explicit Conn(sqlite3* db) : db_(db) {}
+
+  // Executes one or more statements without arguments.
+  Status Exec(std::string_view sql);
+  Result<Stmt> Prepare(std::string_view sql);
+
+  // Prepares and binds a statement.
+  template <class... Args>
+  Result<Stmt> Query(std::string_view sql, Args&&... args) {
+    auto stmt = Prepare(sql);
+    if (!stmt) return stmt;
+    VELMORA_TRY(stmt->Bind(std::forward<Args>(args)...));
+    return stmt;
+  }
+
+  // Runs one statement that returns no rows.
+  template <class... Args>
+  Status Run(std::string_view sql, Args&&... args) {
+    auto stmt = Query(sql, std::forward<Args>(args)...);
+    if (!stmt) return Fail(stmt.error());
+    return stmt->Run();
+  }
+
+  // The single integer of a one-row, one-column query; kNoRows when there is no row.
+  template <class... Args>
+  Result<std::int64_t> QueryInt(std::string_view sql, Args&&... args) {
+    auto stmt = Query(sql, std::forward<Args>(args)...);
+    if (!stmt) return Fail(stmt.error());
+    auto row = stmt->Step();
+    if (!row) return Fail(row.error());
+    if (!*row) return Fail(std::string(kNoRows));
+    return stmt->Int(0);
+  }
+
+  [[nodiscard]] std::int64_t LastInsertId() const;
+  [[nodiscard]] int Changes() const;
+
+  // Runs fn between BEGIN and COMMIT. When fn fails, or the commit fails, the transaction
+  // is rolled back and the error returned. fn returns Status or Result<T>.
+  template <class F>
+  auto Transaction(F&& fn) -> decltype(fn()) {
+    VELMORA_TRY(Exec("BEGIN"));
+    auto result = fn();
+    if (!result) {
+      (void)Exec("ROLLBACK");
+      return result;
+    }
+    if (auto commit = Exec("COMMIT"); !commit) {
+      (void)Exec("ROLLBACK");
+      return Fail(commit.error());
+    }
+    return result;
+  }
+
+ private:
+  sqlite3* db_;
+};
+
+class Db {
+ public:
+  // Opens (creating if missing) the database with a busy timeout of 5000 ms, the
+  // write-ahead journal and foreign keys on.
+  static Result<std::unique_ptr<Db>> Open(const std::string& path);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  // Runs fn(Conn&) with the connection to itself. Blocks while another thread uses it.
+  template <class F>
+  auto With(F&& fn) -> decltype(fn(std::declval<Conn&>())) {
+    std::lock_guard lock(mu_);
+    if (!db_) return Fail("база данных закрыта");
+    Conn conn(db_);
+    return fn(conn);
+  }
+
+  // Closes the connection; later calls of With fail. Returns SQLite's error, if any.
+  Status Close();
+
+ private:
+  explicit Db(sqlite3* db) : db_(db) {}
+  std::mutex mu_;
+  sqlite3* db_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,170 @@
+#pragma once
+// The Store: the single access object for panel.db (every per-profile record, the tracks,
+// the key-value table) and requisites.db (the requisites book).
+//
+// Thread contract: every operation may be called from any thread. Each database has one
+// connection; its statements and transactions run one at a time (see db.h). SQLite's error
+// texts are passed on unchanged; the Russian messages are the store's own validation.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/clock.h"
+#include "core/base/result.h"
+#include "core/store/db.h"
+#include "core/store/journal.h"
+#include "core/store/profile.h"
+#include "core/store/records.h"
+#include "core/store/requisites.h"
+#include "core/store/simple_reminder.h"
+#include "core/store/track.h"
+#include "core/store/vault.h"
+
+namespace velmora {
+
+struct StoreOptions {
+  const Clock* clock = nullptr;          // nullptr: the system clock
+  VaultKeySource* vaultKeys = nullptr;   // nullptr: vault passwords cannot be encrypted
+};
+
+class Store {
+ public:
+  // Opens panel.db at the path and requisites.db beside it, and runs the migration.
+  // A failure leaves no database open.
+  static Result<std::unique_ptr<Store>> Open(const std::string& panelDbPath, StoreOptions options = {});
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Closes requisites.db, then panel.db; returns the result of the latter.
+  Status Close();
+
+  // ---- key-value table and profiles ----
+  // An absent key reads as the empty text.
+  Result<std::string> GetKV(const std::string& key);
+  Status SetKV(const std::string& key, const std::string& value);
+
+  Result<std::vector<Profile>> ListProfiles();
+  Result<std::int64_t> AddProfile(const std::string& name);
+  Status RenameProfile(std::int64_t id, const std::string& name);
+  // Deletes the profile and every row it owns in both databases; returns the names of its
+  // template files (the caller removes the files).
+  Result<std::vector<std::string>> DeleteProfile(std::int64_t id);
+  // The profile's name; the empty text when there is no such profile or the read fails.
+  std::string ProfileName(std::int64_t id);
+  Result<std::int64_t> FirstProfileID();
+  // The current local time as YYYY-MM-DD HH:MM.
+  [[nodiscard]] std::string Now() const;
+  [[nodiscard]] std::string Today() const;
+
+  // ---- deadline tracks ----
+  // Saves the track with its steps, reminders and outcomes in one transaction. The record is
+  // changed in place (name trimmed, notify time defaulted, step Ords renumbered, ID set).
+  Result<std::int64_t> SaveTrackFull(Track& track);
+  Result<std::vector<Track>> ListTracks(std::int64_t profileId);
+  // Every track of every profile with its steps, in id order, read in a fixed handful of
+  // queries (the scheduler's scan).
+  Result<std::vector<Track>> ListAllTracks();
+  Result<Track> GetTrack(std::int64_t id);
+  Status DeleteTrack(std::int64_t id);
+
+  // Every open cycle of every profile, by id. On a failure part-way, `out` holds the cycles
+  // read so far and the error is returned.
+  Status ListActiveTrackCycles(std::vector<TrackCycle>& out);
+  // The newest open cycle of the track, or nothing.
+  Result<std::optional<TrackCycle>> ActiveTrackCycle(std::int64_t trackId);
+  Result<std::int64_t> NewTrackCycle(std::int64_t trackId, const std::string& startedOn);
+  Status SetCycleCurOrd(std::int64_t cycleId, int ord);
+  Status CloseTrackCycle(std::int64_t cycleId);
+  Result<std::optional<CycleStep>> GetCycleStep(std::int64_t cycleId, int ord);
+  // Every per-step row of every open cycle, ordered by cycle id and position.
+  Result<std::vector<CycleStep>> ListOpenCycleSteps();
+  Status UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate);
+  Status MarkCycleStepDone(std::int64_t cycleId, int ord, const std::string& actualDate);
+  Status SetCycleStepNotified(std::int64_t cycleId, int ord, const std::string& day);
+
+  // ---- legacy rules and journal ----
+  Result<std::vector<Rule>> ListRules();
+  Status AddJournal(std::int64_t profileId, std::int64_t trackId, const std::string& trackName,
+                    const std::string& event, const std::string& factDate);
+  // Newest fact first, then newest id first.
+  Result<std::vector<JournalEntry>> ListJournal(std::int64_t profileId);
+
+  // ---- simple reminders ----
+  Result<std::vector<SimpleReminder>> ListReminders(std::int64_t profileId);
+  Result<std::vector<SimpleReminder>> ListAllReminders();
+  Result<std::int64_t> SaveReminder(const SimpleReminder& reminder);
+  Status DeleteReminder(std::int64_t id);
+
+  // ---- tiles ----
+  Result<std::vector<Tile>> ListTiles(std::int64_t profileId);
+  Result<std::int64_t> AddTile(std::int64_t profileId, const std::string& kind, const std::string& name,
+                               const std::string& target);
+  Status UpdateTile(std::int64_t id, const std::string& name, const std::string& target);
+  Status DeleteTile(std::int64_t id);
+
+  // ---- notes ----
+  Result<std::vector<Note>> ListNotes(std::int64_t profileId);
+  Result<std::vector<Note>> SearchNotes(std::int64_t profileId, const std::string& query);
+  Result<Note> GetNote(std::int64_t id);
+  Result<std::int64_t> AddNote(std::int64_t profileId, const std::string& title);
+  Status SaveNote(std::int64_t id, const std::string& title, const std::string& content);
+  Status DeleteNote(std::int64_t id);
+
+  // ---- templates (rows only; the files are the template manager's) ----
+  Result<std::vector<Template>> ListTemplates(std::int64_t profileId);
+  Result<Template> GetTemplate(std::int64_t id);
+  Result<std::int64_t> AddTemplate(std::int64_t profileId, const std::string& name, const std::string& file);
+  Status RenameTemplate(std::int64_t id, const std::string& name, const std::string& file);
+  Status DeleteTemplate(std::int64_t id);
+
+  // ---- awaited documents ----
+  Result<std::vector<Doc>> ListDocs(std::int64_t profileId);
+  Result<std::int64_t> SaveDoc(const Doc& doc);
+  Status SetDocChecklist(std::int64_t id, const std::vector<ChecklistItem>& checklist);
+  Status SetDocReceived(std::int64_t id, bool received);
+  Status DeleteDoc(std::int64_t id);
+
+  // ---- requisites book (requisites.db) ----
+  Result<std::vector<Company>> ListCompanies(std::int64_t profileId);
+  Result<std::int64_t> AddCompany(std::int64_t profileId, const std::string& name);
+  Status RenameCompany(std::int64_t id, const std::string& name);
+  Status DeleteCompany(std::int64_t id);
+  Result<std::vector<Requisite>> ListRequisites(std::int64_t companyId);
+  Result<std::int64_t> AddRequisite(std::int64_t companyId, const std::string& nameRu, const std::string& nameEn);
+  Result<std::int64_t> AddSection(std::int64_t companyId, const std::string& name);
+  Status UpdateRequisite(const Requisite& requisite);
+  Status DeleteRequisite(std::int64_t id);
+  Status MoveRequisite(std::int64_t id, int step);
+  Status ReorderRequisites(const std::vector<std::int64_t>& ids);
+
+  // ---- password vault ----
+  Result<std::vector<VaultEntry>> ListVault(std::int64_t profileId);
+  Result<std::int64_t> SaveVaultEntry(const VaultEntry& entry);
+  Status DeleteVaultEntry(std::int64_t id);
+  Status MoveVaultEntry(std::int64_t id, int step);
+  Status WipeVault();
+  bool VaultLockEnabled();
+  Status SetVaultPassword(const std::string& password);
+  bool CheckVaultPassword(const std::string& password);
+  Status ClearVaultPassword();
+
+  // The two connections, for the store's own parts and for tests that build fixtures.
+  Db& panel() { return *db_; }
+  Db& requisites() { return *reqDb_; }
+  [[nodiscard]] const Clock& clock() const { return *clock_; }
+
+ private:
+  Store(std::unique_ptr<Db> db, std::unique_ptr<Db> reqDb, StoreOptions options);
+  Status migrate();
+
+  std::unique_ptr<Db> db_;
+  std::unique_ptr<Db> reqDb_;
+  const Clock* clock_;
+  VaultKeySource* vaultKeys_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what Velmora needs on Debian 12 and is missing; safe to run again.
+#   scripts/setup-debian.sh          build and run dependencies
+#   scripts/setup-debian.sh --test   also what the tests need (Xvfb, openbox, Chromium, ...)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev
+  libayatana-appindicator3-dev libsecret-1-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xdg-utils libglib2.0-bin xdg-user-dirs
+)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(xvfb xauth openbox xdotool x11-utils dbus-x11 chromium webkit2gtk-driver nodejs python3)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# nodejs from another source brings its own npm; Debian's node needs Debian's npm.
+if [[ "${1:-}" == "--test" ]] && ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [[ "${1:-}" == "--test" && -f tests/page/package.json && ! -d tests/page/node_modules/playwright-core ]]; then
+  (cd tests/page && npm ci --no-audit --no-fund --loglevel=error)
+fi
