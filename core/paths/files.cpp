@@ -1,0 +1,145 @@
+#include "core/paths/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <fmt/format.h>
+
+namespace velmora::files {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+  // Closes now and reports the result (a deferred write error can surface here).
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+Status writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SystemError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Ok();
+}
+
+// A name beside the target that no other writer in this or another process uses.
+std::string tempName(const std::string& path, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  return fmt::format("{}.tmp-{}-{}-{}", path, ::getpid(), counter.fetch_add(1), attempt);
+}
+
+// Writes through fill() into a fresh temporary file and renames it over the target. The
+// file is created with `mode` so the process's umask applies as for any new file.
+Status replaceFile(const std::string& path, mode_t mode, const std::function<Status(int)>& fill) {
+  std::string temp;
+  int raw = -1;
+  for (unsigned attempt = 0; raw < 0; ++attempt) {
+    temp = tempName(path, attempt);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (raw < 0 && (errno != EEXIST || attempt >= 16)) return Fail(SystemError("open", path, errno));
+  }
+  Fd fd(raw);
+  Status status = fill(fd.get());
+  if (status && ::fsync(fd.get()) != 0) status = Fail(SystemError("sync", path, errno));
+  if (fd.close() != 0 && status) status = Fail(SystemError("close", path, errno));
+  if (status && ::rename(temp.c_str(), path.c_str()) != 0) status = Fail(SystemError("rename", path, errno));
+  if (!status) {
+    ::unlink(temp.c_str());
+    return status;
+  }
+  // The rename itself is durable only once the folder's entry is on disk.
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  return Ok();
+}
+
+}  // namespace
+
+Error SystemError(std::string_view op, const std::string& path, int err) {
+  return Error{fmt::format("{} {}: {}", op, path, std::strerror(err))};
+}
+
+Status MakeDirs(const std::string& path, mode_t mode) {
+  if (path.empty()) return Fail(SystemError("mkdir", path, ENOENT));
+  std::filesystem::path prefix;
+  for (const auto& part : std::filesystem::path(path)) {
+    prefix /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(prefix.c_str(), mode) == 0) continue;
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return Fail(SystemError("mkdir", prefix.string(), ENOTDIR));
+    }
+    return Fail(SystemError("mkdir", prefix.string(), err));
+  }
+  return Ok();
+}
+
+Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return Fail(SystemError("open", path, errno));
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SystemError("read", path, errno));
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  return std::optional<std::string>(std::move(content));
+}
+
+Status WriteAtomic(const std::string& path, std::string_view content, mode_t mode) {
+  return replaceFile(path, mode, [&](int fd) { return writeAll(fd, content, path); });
+}
+
+Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode) {
+  Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (src.get() < 0) return Fail(SystemError("open", from, errno));
+  return replaceFile(to, mode, [&](int fd) -> Status {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(src.get(), buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Fail(SystemError("read", from, errno));
+      }
+      if (n == 0) return Ok();
+      VELMORA_TRY(writeAll(fd, std::string_view(buf, static_cast<std::size_t>(n)), to));
+    }
+  });
+}
+
+}  // namespace velmora::files

@@ -1,0 +1,127 @@
+#include "core/paths/paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/paths/files.h"
+
+namespace velmora::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAppName = "Velmora";
+constexpr const char* kPanelDb = "panel.db";
+
+std::string join(const std::string& dir, const char* name) { return (fs::path(dir) / name).string(); }
+
+std::string envValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Whether the folder can be made and written: creates it and writes and removes ".probe".
+bool writable(const std::string& dir) {
+  if (!files::MakeDirs(dir)) return false;
+  const std::string probe = join(dir, ".probe");
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Copies one file; a source that is missing or unreadable is skipped, as is any failure.
+void carry(const std::string& from, const std::string& to) {
+  (void)files::CopyAtomic(from, to, 0666);
+}
+
+}  // namespace
+
+Environment Environment::FromProcess() {
+  Environment env;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) env.exeDir = exe.parent_path().string();
+  env.xdgDataHome = envValue("XDG_DATA_HOME");
+  env.home = envValue("HOME");
+  return env;
+}
+
+std::string UserDataDir(const Environment& env) {
+  // A relative XDG_DATA_HOME is invalid by its own definition and is ignored.
+  if (!env.xdgDataHome.empty() && fs::path(env.xdgDataHome).is_absolute()) return join(env.xdgDataHome, kAppName);
+  if (!env.home.empty()) return (fs::path(env.home) / ".local" / "share" / kAppName).string();
+  return kAppName;
+}
+
+Paths::Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir)
+    : dataDir_(std::move(dataDir)), scriptsDir_(std::move(scriptsDir)), legacyDir_(std::move(legacyDir)) {}
+
+Paths Paths::Resolve(const Environment& env, const std::string& dataDirOverride) {
+  std::string dataDir;
+  if (!dataDirOverride.empty()) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(dataDirOverride, ec);
+    dataDir = ec ? dataDirOverride : absolute.lexically_normal().string();
+  } else if (!env.exeDir.empty() && writable(join(env.exeDir, "data"))) {
+    dataDir = join(env.exeDir, "data");
+  } else {
+    dataDir = UserDataDir(env);
+  }
+  std::string scriptsDir = join(env.exeDir.empty() ? dataDir : env.exeDir, "scripts");
+  return Paths(std::move(dataDir), std::move(scriptsDir), UserDataDir(env));
+}
+
+std::string Paths::in(const char* name) const { return join(dataDir_, name); }
+std::string Paths::ConfigFile() const { return in("config.json"); }
+std::string Paths::DBFile() const { return in(kPanelDb); }
+std::string Paths::CalendarFile() const { return in("calendar-РФ.json"); }
+std::string Paths::TemplatesDir() const { return in("templates"); }
+std::string Paths::LogFile() const { return in("log.txt"); }
+
+Status Paths::Ensure() const {
+  VELMORA_TRY(files::MakeDirs(dataDir_));
+  migrateLegacy(legacyDir_, dataDir_);
+  (void)files::MakeDirs(scriptsDir_);
+  return files::MakeDirs(TemplatesDir());
+}
+
+void migrateLegacy(const std::string& legacyDir, const std::string& dataDir) {
+  if (fs::path(legacyDir).lexically_normal() == fs::path(dataDir).lexically_normal()) return;
+  if (exists(join(dataDir, kPanelDb))) return;
+  if (!exists(join(legacyDir, kPanelDb))) return;
+
+  for (const char* name : {kPanelDb, "requisites.db", "config.json", "calendar-РФ.json"}) {
+    const std::string from = join(legacyDir, name);
+    const std::string to = join(dataDir, name);
+    // A database left with un-checkpointed transactions keeps them in its journal file;
+    // without it the copy would lose them. The journal goes first so that the database
+    // never appears in the data folder without it.
+    if (fs::path(name).extension() == ".db" && exists(from + "-wal")) carry(from + "-wal", to + "-wal");
+    carry(from, to);
+  }
+
+  std::error_code ec;
+  fs::directory_iterator entries(join(legacyDir, "templates"), ec);
+  if (ec) return;
+  const std::string templates = join(dataDir, "templates");
+  (void)files::MakeDirs(templates);
+  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
+    std::error_code typeEc;
+    if (entries->is_directory(typeEc)) continue;
+    carry(entries->path().string(), join(templates, entries->path().filename().c_str()));
+  }
+}
+
+}  // namespace velmora::paths

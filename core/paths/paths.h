@@ -1,0 +1,77 @@
+#pragma once
+// Where Velmora keeps its data. The data folder is chosen once per run: "data" beside the
+// program when that folder can be written (a portable installation carried with its data),
+// else the per-user application-data folder joined with "Velmora". Every file and folder of
+// the data folder is named here.
+//
+// Thread contract: a Paths value is built by the start-up thread before any other thread
+// exists and is only read afterwards; its const members may be called from any thread.
+
+#include <string>
+
+#include "core/base/result.h"
+
+namespace velmora::paths {
+
+// What the process knows about where it runs. main reads it from the system; tests build
+// it by hand so that nothing of the real user's folders is touched.
+struct Environment {
+  std::string exeDir;       // folder of the running executable; empty when it cannot be found
+  std::string xdgDataHome;  // $XDG_DATA_HOME; empty when unset
+  std::string home;         // $HOME; empty when unset
+
+  // The running process's own values (/proc/self/exe and the environment).
+  static Environment FromProcess();
+};
+
+// The per-user application-data folder joined with "Velmora": $XDG_DATA_HOME/Velmora when
+// that variable holds an absolute path, else $HOME/.local/share/Velmora, else the relative
+// path "Velmora". Older versions always kept their data here.
+std::string UserDataDir(const Environment& env);
+
+class Paths {
+ public:
+  // Chooses the data folder. A non-empty dataDirOverride is used as given (made absolute)
+  // without any probe. Otherwise "data" beside the executable is tried: it is created
+  // (0755) and an empty ".probe" file is written into it and removed; when the executable's
+  // folder is unknown or either step fails, UserDataDir(env) is the data folder. The probe
+  // leaves the "data" folder behind even when the probe file cannot be written.
+  static Paths Resolve(const Environment& env, const std::string& dataDirOverride = "");
+
+  // The data folder itself (shown in the settings).
+  [[nodiscard]] const std::string& DataDir() const { return dataDir_; }
+  // Full paths inside the data folder.
+  [[nodiscard]] std::string ConfigFile() const;    // "config.json"
+  [[nodiscard]] std::string DBFile() const;        // "panel.db" ("requisites.db" lies beside it)
+  [[nodiscard]] std::string CalendarFile() const;  // "calendar-РФ.json"
+  [[nodiscard]] std::string TemplatesDir() const;  // "templates"
+  [[nodiscard]] std::string LogFile() const;       // "log.txt"
+  // "scripts" beside the executable, also when the data folder is the per-user one; inside
+  // the data folder only when the executable's folder is unknown.
+  [[nodiscard]] const std::string& ScriptsDir() const { return scriptsDir_; }
+  // The folder older versions used, the source of the legacy carry-over.
+  [[nodiscard]] const std::string& LegacyDir() const { return legacyDir_; }
+
+  // Creates the data folder (with missing parents), carries legacy data over, creates the
+  // scripts folder (a failure is ignored) and the templates folder. Fails only when the data
+  // folder or the templates folder cannot be made.
+  [[nodiscard]] Status Ensure() const;
+
+ private:
+  Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir);
+  [[nodiscard]] std::string in(const char* name) const;
+
+  std::string dataDir_;
+  std::string scriptsDir_;
+  std::string legacyDir_;
+};
+
+// Carries an older installation over into a data folder that has no "panel.db" yet: copies
+// "panel.db", "requisites.db", "config.json" and "calendar-РФ.json" (each database with its
+// write-ahead journal, when one was left behind) and the files directly inside "templates"
+// (no sub-folders). Does nothing when both are the same folder, when dataDir already has
+// "panel.db" or when legacyDir has none. Single copies that fail are skipped; each copy
+// appears whole or not at all. The legacy folder is left as it is.
+void migrateLegacy(const std::string& legacyDir, const std::string& dataDir);
+
+}  // namespace velmora::paths
