@@ -35,8 +35,10 @@ inline Status Ok() { return {}; }
 
 // Propagates the error of an expression that yields a Result/Status; otherwise evaluates to
 // nothing. Keeps early returns short in code with many fallible steps.
-#define VELMORA_TRY(expr)                                                       \
-  do {                                                                          \
-    if (auto velmora_try_result_ = (expr); !velmora_try_result_)                \
-      return std::unexpected(std::move(velmora_try_result_).error());           \
+#define VELMORA_TRY(expr) VELMORA_TRY_IMPL_(expr, VELMORA_CONCAT_(velmora_try_, __COUNTER__))
+#define VELMORA_CONCAT2_(a, b) a##b
+#define VELMORA_CONCAT_(a, b) VELMORA_CONCAT2_(a, b)
+#define VELMORA_TRY_IMPL_(expr, name)                                      \
+  do {                                                                     \
+    if (auto name = (expr); !name) return std::unexpected(std::move(name).error()); \
   } while (0)

@@ -160,6 +160,7 @@ class Store {
  private:
   Store(std::unique_ptr<Db> db, std::unique_ptr<Db> reqDb, StoreOptions options);
   Status migrate();
+  Status moveCompaniesToReqDB();
 
   std::unique_ptr<Db> db_;
   std::unique_ptr<Db> reqDb_;

@@ -1,0 +1,187 @@
+#pragma once
+// The schema of both databases, as executed by the migration.
+
+namespace velmora::schema {
+
+// panel.db base tables, created in one call. docwait has no checklist column here: it is
+// added by a column addition, so in older files it is the last column.
+inline constexpr const char* kBase = R"sql(
+CREATE TABLE IF NOT EXISTS profiles (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS tiles (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL REFERENCES profiles(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL,
+  target TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS notes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL REFERENCES profiles(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  content TEXT NOT NULL DEFAULT '',
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS templates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  file TEXT NOT NULL,
+  added_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS rules (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  period_months INTEGER NOT NULL,
+  buffer_days INTEGER NOT NULL DEFAULT 5,
+  notify_time TEXT NOT NULL DEFAULT '13:00',
+  stage1_text TEXT NOT NULL DEFAULT '',
+  stage2_enabled INTEGER NOT NULL DEFAULT 0,
+  stage2_workdays INTEGER NOT NULL DEFAULT 3,
+  stage2_text TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS cycles (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  rule_id INTEGER NOT NULL REFERENCES rules(id) ON DELETE CASCADE,
+  d0 TEXT NOT NULL,
+  p TEXT NOT NULL,
+  s TEXT NOT NULL,
+  buffer_used INTEGER NOT NULL,
+  state TEXT NOT NULL DEFAULT 'check',
+  f TEXT,
+  stage2_deadline TEXT,
+  last_notified TEXT,
+  closed INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS journal (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  rule_id INTEGER,
+  rule_name TEXT NOT NULL,
+  event TEXT NOT NULL,
+  fact_date TEXT NOT NULL,
+  pressed_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS docwait (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL REFERENCES profiles(id) ON DELETE CASCADE,
+  due_date TEXT NOT NULL,
+  title TEXT NOT NULL,
+  descr TEXT NOT NULL DEFAULT '',
+  received INTEGER NOT NULL DEFAULT 0,
+  received_at TEXT
+);
+CREATE TABLE IF NOT EXISTS kv (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)sql";
+
+// The deadline track tables (no declared references: dependent rows are deleted explicitly).
+inline constexpr const char* kTracks = R"sql(
+CREATE TABLE IF NOT EXISTS tracks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  descr TEXT NOT NULL DEFAULT '',
+  mode TEXT NOT NULL DEFAULT 'simple',
+  repeat_on INTEGER NOT NULL DEFAULT 0,
+  repeat_n INTEGER NOT NULL DEFAULT 1,
+  repeat_unit TEXT NOT NULL DEFAULT 'month',
+  repeat_anchor TEXT NOT NULL DEFAULT 'actual',
+  notify_time TEXT NOT NULL DEFAULT '13:00',
+  active INTEGER NOT NULL DEFAULT 1,
+  sort_order INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS steps (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  track_id INTEGER NOT NULL,
+  ord INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  descr TEXT NOT NULL DEFAULT '',
+  date_mode TEXT NOT NULL DEFAULT 'computed',
+  fixed_date TEXT NOT NULL DEFAULT '',
+  anchor TEXT NOT NULL DEFAULT 'start',
+  offset_n INTEGER NOT NULL DEFAULT 0,
+  offset_unit TEXT NOT NULL DEFAULT 'work_day',
+  move_off INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS reminders (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  step_id INTEGER NOT NULL,
+  kind TEXT NOT NULL DEFAULT 'days_before',
+  n INTEGER NOT NULL DEFAULT 0,
+  on_date TEXT NOT NULL DEFAULT '',
+  use_workdays INTEGER NOT NULL DEFAULT 0,
+  text TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS outcomes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  step_id INTEGER NOT NULL,
+  label TEXT NOT NULL,
+  next_ord INTEGER NOT NULL DEFAULT -1,
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS track_cycles (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  track_id INTEGER NOT NULL,
+  started_on TEXT NOT NULL,
+  cur_ord INTEGER NOT NULL DEFAULT 0,
+  closed INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS cycle_steps (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  cycle_id INTEGER NOT NULL,
+  ord INTEGER NOT NULL,
+  plan_date TEXT NOT NULL DEFAULT '',
+  actual_date TEXT NOT NULL DEFAULT '',
+  done INTEGER NOT NULL DEFAULT 0,
+  last_notified TEXT NOT NULL DEFAULT ''
+);
+)sql";
+
+inline constexpr const char* kVault = R"sql(
+CREATE TABLE IF NOT EXISTS vault (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL REFERENCES profiles(id) ON DELETE CASCADE,
+  resource TEXT NOT NULL DEFAULT '',
+  login TEXT NOT NULL DEFAULT '',
+  password TEXT NOT NULL DEFAULT '',
+  comment TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+inline constexpr const char* kSimpleReminders = R"sql(
+CREATE TABLE IF NOT EXISTS reminders_simple (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL REFERENCES profiles(id) ON DELETE CASCADE,
+  name TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+// requisites.db. companies.profile_id names a profile of panel.db, so it has no reference.
+inline constexpr const char* kRequisites = R"sql(
+CREATE TABLE IF NOT EXISTS companies (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS requisites (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  company_id INTEGER NOT NULL,
+  name_ru TEXT NOT NULL DEFAULT '',
+  name_en TEXT NOT NULL DEFAULT '',
+  value_ru TEXT NOT NULL DEFAULT '',
+  value_en TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0,
+  is_section INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+}  // namespace velmora::schema
