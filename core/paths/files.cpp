@@ -45,6 +45,20 @@ Status writeAll(int fd, std::string_view data, const std::string& path) {
   return Ok();
 }
 
+// Reads the descriptor to its end, handing each chunk to sink; stops at sink's first error.
+Status readAll(int fd, const std::string& path, const std::function<Status(std::string_view)>& sink) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SystemError("read", path, errno));
+    }
+    if (n == 0) return Ok();
+    VELMORA_TRY(sink(std::string_view(buf, static_cast<std::size_t>(n))));
+  }
+}
+
 // A name beside the target that no other writer in this or another process uses.
 std::string tempName(const std::string& path, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
@@ -108,16 +122,10 @@ Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
     return Fail(SystemError("open", path, errno));
   }
   std::string content;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(SystemError("read", path, errno));
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<std::size_t>(n));
-  }
+  VELMORA_TRY(readAll(fd.get(), path, [&](std::string_view chunk) -> Status {
+    content += chunk;
+    return Ok();
+  }));
   return std::optional<std::string>(std::move(content));
 }
 
@@ -128,17 +136,8 @@ Status WriteAtomic(const std::string& path, std::string_view content, mode_t mod
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode) {
   Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (src.get() < 0) return Fail(SystemError("open", from, errno));
-  return replaceFile(to, mode, [&](int fd) -> Status {
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(src.get(), buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return Fail(SystemError("read", from, errno));
-      }
-      if (n == 0) return Ok();
-      VELMORA_TRY(writeAll(fd, std::string_view(buf, static_cast<std::size_t>(n)), to));
-    }
+  return replaceFile(to, mode, [&](int fd) {
+    return readAll(src.get(), from, [&](std::string_view chunk) { return writeAll(fd, chunk, to); });
   });
 }
 

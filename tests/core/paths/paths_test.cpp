@@ -1,0 +1,201 @@
+#include "core/paths/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace velmora::paths {
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::testing::ReadFile;
+using velmora::testing::TempDir;
+using velmora::testing::WriteFile;
+
+class PathsTest : public ::testing::Test {
+ protected:
+  PathsTest() {
+    fs::create_directories(tmp.path() / "app");
+    env.exeDir = (tmp.path() / "app").string();
+    env.xdgDataHome = (tmp.path() / "xdg").string();
+    env.home = (tmp.path() / "home").string();
+  }
+  [[nodiscard]] std::string userDir() const { return (tmp.path() / "xdg" / "Velmora").string(); }
+
+  TempDir tmp;
+  Environment env;
+};
+
+TEST_F(PathsTest, WritableProgramFolderHoldsTheDataWithoutLeftoverProbe) {
+  const Paths p = Paths::Resolve(env);
+  EXPECT_EQ(p.DataDir(), (tmp.path() / "app" / "data").string());
+  EXPECT_TRUE(fs::is_directory(p.DataDir()));
+  EXPECT_FALSE(fs::exists(fs::path(p.DataDir()) / ".probe"));
+  EXPECT_EQ(p.ScriptsDir(), (tmp.path() / "app" / "scripts").string());
+  EXPECT_EQ(p.LegacyDir(), userDir());
+
+  ASSERT_TRUE(p.Ensure());
+  EXPECT_TRUE(fs::is_directory(p.TemplatesDir()));
+  EXPECT_TRUE(fs::is_directory(p.ScriptsDir()));
+  EXPECT_FALSE(fs::exists(userDir()));
+}
+
+TEST_F(PathsTest, NamesEveryFileInsideTheDataFolder) {
+  const Paths p = Paths::Resolve(env, (tmp.path() / "d").string());
+  const fs::path d = tmp.path() / "d";
+  EXPECT_EQ(p.ConfigFile(), (d / "config.json").string());
+  EXPECT_EQ(p.DBFile(), (d / "panel.db").string());
+  EXPECT_EQ(p.CalendarFile(), (d / "calendar-РФ.json").string());
+  EXPECT_EQ(p.TemplatesDir(), (d / "templates").string());
+  EXPECT_EQ(p.LogFile(), (d / "log.txt").string());
+}
+
+// Each way the folder beside the program can fail to be writable sends the data to the
+// per-user folder, while scripts are still looked for beside the program.
+TEST_F(PathsTest, UnwritableProgramFolderFallsBackToUserFolder) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& app);
+  };
+  const Case cases[] = {
+      {"data is a file", [](const fs::path& app) { WriteFile(app / "data", "x"); }},
+      {"probe cannot be written", [](const fs::path& app) { fs::create_directories(app / "data" / ".probe"); }},
+      {"read-only program folder", [](const fs::path& app) { fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec); }},
+  };
+  for (const Case& c : cases) {
+    if (std::string_view(c.name) == "read-only program folder" && ::geteuid() == 0) continue;  // root writes anyway
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path app = dir.path() / "app";
+    fs::create_directories(app);
+    c.prepare(app);
+    Environment e = env;
+    e.exeDir = app.string();
+    const Paths p = Paths::Resolve(e);
+    EXPECT_EQ(p.DataDir(), userDir());
+    EXPECT_EQ(p.ScriptsDir(), (app / "scripts").string());
+  }
+}
+
+TEST_F(PathsTest, UnknownProgramFolderKeepsScriptsInTheDataFolder) {
+  env.exeDir.clear();
+  const Paths p = Paths::Resolve(env);
+  EXPECT_EQ(p.DataDir(), userDir());
+  EXPECT_EQ(p.ScriptsDir(), (fs::path(userDir()) / "scripts").string());
+}
+
+TEST_F(PathsTest, OverrideIsUsedWithoutProbingBesideTheProgram) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(tmp.path());
+  const Paths p = Paths::Resolve(env, "mine/../here");
+  fs::current_path(cwd);
+  EXPECT_EQ(p.DataDir(), (tmp.path() / "here").string());
+  EXPECT_FALSE(fs::exists(tmp.path() / "app" / "data"));
+  EXPECT_EQ(p.ScriptsDir(), (tmp.path() / "app" / "scripts").string());
+}
+
+TEST(UserDataDirTest, FollowsXdgThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/x/share", "/home/u", "/x/share/Velmora"},
+      {"", "/home/u", "/home/u/.local/share/Velmora"},
+      {"relative/share", "/home/u", "/home/u/.local/share/Velmora"},
+      {"", "", "Velmora"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UserDataDir(Environment{"", c.xdg, c.home}), c.want) << c.xdg << " | " << c.home;
+  }
+}
+
+TEST_F(PathsTest, EnsureFailsWhenDataOrTemplatesFolderCannotBeMade) {
+  WriteFile(tmp.path() / "file", "x");
+  auto noData = Paths::Resolve(env, (tmp.path() / "file" / "data").string()).Ensure();
+  ASSERT_FALSE(noData);
+  EXPECT_NE(noData.error().message.find((tmp.path() / "file").string()), std::string::npos) << noData.error().message;
+
+  fs::create_directories(tmp.path() / "d");
+  WriteFile(tmp.path() / "d" / "templates", "x");
+  EXPECT_FALSE(Paths::Resolve(env, (tmp.path() / "d").string()).Ensure());
+
+  // The scripts folder is optional: a program folder where it cannot be made is no failure.
+  env.exeDir = (tmp.path() / "file").string();
+  EXPECT_TRUE(Paths::Resolve(env, (tmp.path() / "e").string()).Ensure());
+}
+
+// An older installation in the per-user folder next to a new data folder.
+class LegacyTest : public PathsTest {
+ protected:
+  LegacyTest() {
+    legacy = userDir();
+    fs::create_directories(fs::path(legacy) / "templates" / "sub");
+    for (const char* name : {"panel.db", "requisites.db", "config.json", "calendar-РФ.json", "notes.txt"})
+      WriteFile(fs::path(legacy) / name, std::string("old ") + name);
+    WriteFile(fs::path(legacy) / "templates" / "Запрос.docx", "template");
+    WriteFile(fs::path(legacy) / "templates" / "sub" / "nested.docx", "nested");
+    data = (tmp.path() / "app" / "data").string();
+  }
+  std::string legacy;
+  std::string data;
+};
+
+TEST_F(LegacyTest, FirstStartCopiesDataOnceAndLeavesLegacyInPlace) {
+  const Paths p = Paths::Resolve(env);
+  ASSERT_EQ(p.DataDir(), data);
+  ASSERT_TRUE(p.Ensure());
+  for (const char* name : {"panel.db", "requisites.db", "config.json", "calendar-РФ.json"})
+    EXPECT_EQ(ReadFile(fs::path(data) / name), std::string("old ") + name) << name;
+  EXPECT_FALSE(fs::exists(fs::path(data) / "notes.txt"));
+  EXPECT_EQ(ReadFile(fs::path(data) / "templates" / "Запрос.docx"), "template");
+  EXPECT_FALSE(fs::exists(fs::path(data) / "templates" / "sub"));
+  EXPECT_EQ(ReadFile(fs::path(legacy) / "panel.db"), "old panel.db");
+  EXPECT_TRUE(fs::exists(fs::path(legacy) / "templates" / "sub" / "nested.docx"));
+
+  // The copies now belong to the new folder; later changes to the old one are not carried.
+  WriteFile(fs::path(legacy) / "config.json", "changed");
+  WriteFile(fs::path(legacy) / "templates" / "new.docx", "new");
+  fs::remove(fs::path(data) / "config.json");
+  ASSERT_TRUE(Paths::Resolve(env).Ensure());
+  EXPECT_FALSE(fs::exists(fs::path(data) / "config.json"));
+  EXPECT_FALSE(fs::exists(fs::path(data) / "templates" / "new.docx"));
+}
+
+TEST_F(LegacyTest, ExistingDatabaseIsNeverOverwritten) {
+  fs::create_directories(data);
+  WriteFile(fs::path(data) / "panel.db", "mine");
+  migrateLegacy(legacy, data);
+  EXPECT_EQ(ReadFile(fs::path(data) / "panel.db"), "mine");
+  EXPECT_FALSE(fs::exists(fs::path(data) / "config.json"));
+  EXPECT_FALSE(fs::exists(fs::path(data) / "templates"));
+}
+
+TEST_F(LegacyTest, NothingIsCopiedWithoutALegacyDatabase) {
+  fs::remove(fs::path(legacy) / "panel.db");
+  fs::create_directories(data);
+  migrateLegacy(legacy, data);
+  EXPECT_TRUE(fs::is_empty(data));
+}
+
+TEST_F(LegacyTest, MissingFilesAreSkippedAndJournalsTravelWithTheirDatabase) {
+  fs::remove(fs::path(legacy) / "requisites.db");
+  WriteFile(fs::path(legacy) / "panel.db-wal", "journal");
+  fs::create_directories(data);
+  migrateLegacy(legacy, data);
+  EXPECT_FALSE(fs::exists(fs::path(data) / "requisites.db"));
+  EXPECT_EQ(ReadFile(fs::path(data) / "panel.db-wal"), "journal");
+  EXPECT_EQ(ReadFile(fs::path(data) / "calendar-РФ.json"), "old calendar-РФ.json");
+  // Copies appear whole under their own names; no temporary files are left behind.
+  for (const auto& entry : fs::directory_iterator(data))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+}  // namespace
+}  // namespace velmora::paths
