@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "host/entry.h"
 
-int main() {
-  std::puts("velmora");
-  return 0;
-}
+int main(int argc, char** argv) { return velmora::host::Main(argc, argv); }

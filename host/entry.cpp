@@ -1,0 +1,81 @@
+#include "host/entry.h"
+
+#include <cstdio>
+#include <span>
+
+#include "core/logging/logging.h"
+
+namespace velmora::host {
+
+Startup::Startup(Options options, paths::Environment env) : options_(std::move(options)), env_(std::move(env)) {}
+
+Startup::~Startup() { Shutdown(); }
+
+bool Startup::PrepareDataFolder() {
+  paths_ = paths::Paths::Resolve(env_, options_.dataDir);
+  if (auto ensured = paths_->Ensure(); !ensured) {
+    logging::Errorf("каталог данных: {}", ensured.error().message);
+    return false;
+  }
+  return true;
+}
+
+void Startup::OpenLog() {
+  if (logging::Init(paths_->LogFile())) logging::Infof("запуск {}", "Velmora");
+}
+
+void Startup::LoadConfig() {
+  auto loaded = config::Load(paths_->ConfigFile());
+  if (!loaded.status) logging::Errorf("config.json: {} (использованы значения по умолчанию)", loaded.status.error().message);
+  config_ = std::move(loaded.config);
+}
+
+bool Startup::OpenStore() {
+  auto opened = Store::Open(paths_->DBFile());
+  if (!opened) {
+    logging::Errorf("panel.db: {}", opened.error().message);
+    return false;
+  }
+  store_ = std::move(*opened);
+  return true;
+}
+
+void Startup::Shutdown() {
+  if (store_) {
+    (void)store_->Close();
+    store_.reset();
+  }
+}
+
+int Run(const Options& options, const paths::Environment& env) {
+  Startup startup(options, env);
+  if (!startup.PrepareDataFolder()) return 1;
+  startup.OpenLog();
+  startup.LoadConfig();
+  if (!startup.OpenStore()) return 1;
+  // Without a window to run, the program ends here, taking down what it brought up.
+  startup.Shutdown();
+  return 0;
+}
+
+int Main(int argc, const char* const* argv) {
+  const std::span<const char* const> args(argv, static_cast<std::size_t>(argc));
+  auto line = ParseCommandLine(args.subspan(args.empty() ? 0 : 1));
+  if (!line) {
+    std::fprintf(stderr, "velmora: %s\n\n%s", line.error().message.c_str(), UsageText().c_str());
+    return 2;
+  }
+  switch (line->action) {
+    case CommandLine::Action::PrintVersion:
+      std::printf("Velmora %s\n", VELMORA_VERSION);
+      return 0;
+    case CommandLine::Action::PrintHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Run:
+      break;
+  }
+  return Run(line->options, paths::Environment::FromProcess());
+}
+
+}  // namespace velmora::host

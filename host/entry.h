@@ -1,0 +1,61 @@
+#pragma once
+// The entry sequence: brings the modules up in their fixed order, runs the program and takes
+// everything down again. Only a failure of the data folder or the store ends start-up; every
+// other failure is logged and start-up goes on with a fallback.
+
+#include <memory>
+#include <optional>
+
+#include "core/config/config.h"
+#include "core/paths/paths.h"
+#include "core/store/store.h"
+#include "host/command_line.h"
+
+namespace velmora::host {
+
+// What start-up has built so far. The steps run in the order they are declared, each on
+// what the steps before it left here.
+//
+// Thread contract: used by the main thread only.
+class Startup {
+ public:
+  Startup(Options options, paths::Environment env);
+  ~Startup();
+  Startup(const Startup&) = delete;
+  Startup& operator=(const Startup&) = delete;
+
+  // Chooses and prepares the data folder. On failure logs "каталог данных: ..." (to the
+  // standard error stream, as no log file is open yet) and returns false.
+  [[nodiscard]] bool PrepareDataFolder();
+  // Opens the log file and logs "запуск Velmora"; when the file cannot be opened, log lines
+  // keep going to the standard error stream and nothing is said about it.
+  void OpenLog();
+  // Loads config.json; a failure is logged and the defaults it returned are used.
+  void LoadConfig();
+  // Opens panel.db and requisites.db with their migrations. On failure logs "panel.db: ..."
+  // and returns false.
+  [[nodiscard]] bool OpenStore();
+  // Takes down what start-up brought up, last first: closes the store.
+  void Shutdown();
+
+  [[nodiscard]] const paths::Paths& paths() const { return *paths_; }
+  [[nodiscard]] config::Config& config() { return config_; }
+  [[nodiscard]] Store& store() { return *store_; }
+
+ private:
+  Options options_;
+  paths::Environment env_;
+  std::optional<paths::Paths> paths_;
+  config::Config config_;
+  std::unique_ptr<Store> store_;
+};
+
+// Runs the program with the options: start-up, the run, shutdown. Returns the process's exit
+// code: 0 after a normal end, 1 when start-up could not go on.
+int Run(const Options& options, const paths::Environment& env);
+
+// The program: reads the command line, prints the version or the usage when asked, else
+// runs. An unknown option prints the usage to the standard error stream and gives 2.
+int Main(int argc, const char* const* argv);
+
+}  // namespace velmora::host

@@ -1,0 +1,181 @@
+// Runs the velmora program with a temporary data folder and temporary XDG_DATA_HOME and HOME,
+// so the real user's data is never touched.
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::testing::ReadFile;
+using velmora::testing::TempDir;
+using velmora::testing::WriteFile;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class VelmoraRun : public ::testing::Test {
+ protected:
+  [[nodiscard]] fs::path dataDir() const { return tmp.path() / "data"; }
+
+  // Runs the program with the arguments; its environment is ours with HOME and
+  // XDG_DATA_HOME pointing into the temporary folder.
+  Outcome run(const std::vector<std::string>& args) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_DATA_HOME=")) envStrings.emplace_back(entry);
+    }
+    envStrings.push_back("HOME=" + (tmp.path() / "home").string());
+    envStrings.push_back("XDG_DATA_HOME=" + (tmp.path() / "xdg").string());
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argStrings{VELMORA_BINARY};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    const std::string outPath = tmp.file("stdout"), errPath = tmp.file("stderr");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) ::_exit(127);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+  }
+
+  Outcome runOnData() { return run({"--data-dir", dataDir().string()}); }
+
+  TempDir tmp;
+};
+
+// Every row of the profiles table, read without changing the database.
+std::string profileRows(const fs::path& db) {
+  sqlite3* conn = nullptr;
+  std::string rows;
+  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, "SELECT id, name FROM profiles ORDER BY id", -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows += std::to_string(sqlite3_column_int64(stmt, 0)) + "|" +
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)) + "\n";
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(conn);
+  return rows;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(VelmoraRun, VersionHelpAndUnknownOptions) {
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("Velmora ") + VELMORA_VERSION + "\n");
+
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--data-dir"), std::string::npos) << help.out;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--frobnicate"}, {"stray"}, {"--data-dir"}}) {
+    const Outcome bad = run(args);
+    EXPECT_EQ(bad.exitCode, 2) << args[0];
+    EXPECT_TRUE(bad.out.empty()) << args[0];
+    EXPECT_NE(bad.err.find("--data-dir"), std::string::npos) << bad.err;
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "xdg"));
+}
+
+TEST_F(VelmoraRun, FirstRunFillsAnEmptyFolderAndASecondRunChangesNothing) {
+  const Outcome first = runOnData();
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  for (const char* name : {"config.json", "panel.db", "requisites.db", "log.txt"})
+    EXPECT_TRUE(fs::is_regular_file(dataDir() / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dataDir() / "templates"));
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  EXPECT_TRUE(std::regex_match(log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d INFO  запуск Velmora\n)"))) << log;
+  EXPECT_TRUE(first.err.empty()) << first.err;
+
+  const std::string config = ReadFile(dataDir() / "config.json");
+  const std::string profiles = profileRows(dataDir() / "panel.db");
+  ASSERT_FALSE(profiles.empty());
+
+  const Outcome second = runOnData();
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(ReadFile(dataDir() / "config.json"), config);
+  EXPECT_EQ(profileRows(dataDir() / "panel.db"), profiles);
+  EXPECT_EQ(count(ReadFile(dataDir() / "log.txt"), "запуск Velmora"), 2u);
+  EXPECT_FALSE(fs::exists(tmp.path() / "xdg"));
+}
+
+TEST_F(VelmoraRun, BrokenConfigIsLoggedAndLeftForTheUser) {
+  fs::create_directories(dataDir());
+  WriteFile(dataDir() / "config.json", R"({"settings": {"theme": "light"},})");
+  const Outcome outcome = runOnData();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(dataDir() / "config.json"), R"({"settings": {"theme": "light"},})");
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ERROR config\.json: .+ \(использованы значения по умолчанию\)\n)")))
+      << log;
+}
+
+TEST_F(VelmoraRun, DatabaseThatIsNotADatabaseStopsStartUpUntouched) {
+  fs::create_directories(dataDir());
+  const std::string garbage(4096, 'x');
+  WriteFile(dataDir() / "panel.db", garbage);
+  const Outcome outcome = runOnData();
+  EXPECT_NE(outcome.exitCode, 0);
+  EXPECT_EQ(ReadFile(dataDir() / "panel.db"), garbage);
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR panel\.db: file is not a database\n)"))) << log;
+}
+
+TEST_F(VelmoraRun, UncreatableDataFolderEndsBeforeAnyLogExists) {
+  WriteFile(tmp.path() / "file", "x");
+  const Outcome outcome = run({"--data-dir", (tmp.path() / "file" / "data").string()});
+  EXPECT_NE(outcome.exitCode, 0);
+  EXPECT_TRUE(std::regex_search(outcome.err, std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ERROR каталог данных: )")))
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(tmp.path() / "xdg"));
+}
+
+TEST_F(VelmoraRun, OlderInstallationIsCarriedIntoANewDataFolder) {
+  const fs::path legacy = tmp.path() / "xdg" / "Velmora";
+  fs::create_directories(legacy);
+  ASSERT_EQ(runOnData().exitCode, 0);  // makes a real database to carry over
+  fs::copy_file(dataDir() / "panel.db", legacy / "panel.db");
+  WriteFile(legacy / "config.json", R"({"settings": {"theme": "sunset"}})");
+  fs::remove_all(dataDir());
+
+  ASSERT_EQ(runOnData().exitCode, 0);
+  EXPECT_EQ(ReadFile(dataDir() / "config.json"), R"({"settings": {"theme": "sunset"}})");
+  EXPECT_EQ(profileRows(dataDir() / "panel.db"), profileRows(legacy / "panel.db"));
+}
+
+}  // namespace
+}  // namespace velmora
