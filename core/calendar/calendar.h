@@ -1,0 +1,115 @@
+#pragma once
+// The Russian production calendar: which days are working days, per year, kept in the
+// calendar file and refreshed from the online service.
+//
+// Thread contract: every operation may be called from any thread. Readers take the shared
+// lock only to pick up the current year map; a map is never changed once built, a reload
+// swaps in a new one. Fetching runs without any lock on the caller's thread; merges into
+// the file run one at a time.
+
+#include <bitset>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
+#include <vector>
+
+#include "core/base/date.h"
+#include "core/base/embedded.h"
+#include "core/base/json.h"
+#include "core/base/result.h"
+#include "core/calendar/calendar_file.h"
+#include "core/calendar/xmlcalendar.h"
+
+namespace velmora {
+
+// One day of a month map, as the front end receives it.
+struct DayInfo {
+  int Day = 0;           // day of the month, from 1
+  bool Work = false;     // a working day
+  bool Weekend = false;  // a Saturday or a Sunday
+  bool Holiday = false;  // not a working day and not a Saturday or Sunday
+  bool Known = false;    // the year has data
+  friend bool operator==(const DayInfo&, const DayInfo&) = default;
+};
+
+void to_json(Json& j, const DayInfo& d);
+
+// The answer for one date. A year without data counts Monday to Friday and says so.
+struct WorkdayAnswer {
+  bool Work = false;
+  bool Known = false;
+  friend bool operator==(const WorkdayAnswer&, const WorkdayAnswer&) = default;
+};
+
+// What UpdateFromXMLCalendar did: the years merged, in the order asked, and the last error
+// met (a later success does not clear it).
+struct CalendarUpdate {
+  std::vector<int> Years;
+  Status Err;
+};
+
+class Calendar {
+ public:
+  // A calendar is always returned, usable even when the error is set: it then has no data
+  // and answers Monday to Friday.
+  struct Loaded {
+    std::unique_ptr<Calendar> Cal;
+    Status Err;
+  };
+
+  // Reads the calendar file at `path`; when it does not exist, writes it from `seed` first.
+  // Never writes over an existing file. `client` serves UpdateFromXMLCalendar (nullptr: the
+  // update fails). Called once at start-up.
+  static Loaded Load(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client,
+                     const EmbeddedTree& seed = embedded_calendar_seed());
+
+  Calendar(const Calendar&) = delete;
+  Calendar& operator=(const Calendar&) = delete;
+
+  // Whether the date is a working day, and whether its year has data.
+  [[nodiscard]] WorkdayAnswer IsWorkday(const Date& date) const;
+  // The first working day after the date (never the date itself).
+  [[nodiscard]] Date NextWorkday(const Date& date) const;
+  // The n-th working day after the date; the date itself when n <= 0.
+  [[nodiscard]] Date AddWorkdays(const Date& date, int n) const;
+  // One entry per day of the month; empty for a month outside 1 to 12.
+  [[nodiscard]] std::vector<DayInfo> MonthMap(int year, int month) const;
+  // The years with data, ascending.
+  [[nodiscard]] std::vector<int> LoadedYears() const;
+  [[nodiscard]] bool HasYear(int year) const;
+
+  // Fetches each year in turn from the online service and merges it into the file; a year
+  // that fails does not stop the others. Blocks on the network (up to the client's limit
+  // per year).
+  CalendarUpdate UpdateFromXMLCalendar(const std::vector<int>& years);
+
+ private:
+  // A year's two key tables, indexed by calendar::DayKeyIndex; built once, never changed.
+  struct yearSets {
+    std::bitset<calendar::kDayKeySlots> holidays;
+    std::bitset<calendar::kDayKeySlots> workdays;
+  };
+  using yearMap = std::map<int, yearSets>;
+  class dayWalker;
+
+  Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client);
+
+  // Whether a day is worked, given its year's tables (nullptr: the year has no data).
+  static bool worked(const yearSets* sets, unsigned month, unsigned day, bool weekend);
+
+  [[nodiscard]] std::shared_ptr<const yearMap> snapshot() const;
+  // Decodes the file's text and swaps in its years; on failure the calendar stays as it was.
+  Status parse(std::string_view text);
+  Status mergeYear(int year, const YearData& data);
+
+  const std::filesystem::path path_;
+  const std::unique_ptr<XMLCalendarClient> client_;
+  mutable std::shared_mutex mu_;  // guards years_ (the pointer, not the map)
+  std::shared_ptr<const yearMap> years_;
+  std::mutex mergeMu_;  // one read-change-write of the file at a time
+};
+
+}  // namespace velmora

@@ -1,0 +1,105 @@
+#include "core/calendar/xmlcalendar.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/base/date.h"
+#include "core/base/text.h"
+
+namespace velmora {
+
+namespace {
+
+enum class Mark : std::uint8_t { none, working, off };
+
+std::string dayKey(const Date& d) {
+  return fmt::format("{:02}.{:02}", static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+}  // namespace
+
+XMLCalendarOptions XMLCalendarOptionsFromEnv() {
+  XMLCalendarOptions options;
+  if (const char* host = std::getenv("VELMORA_XMLCALENDAR_HOST"); host && *host) {
+    std::string_view text = host;
+    // "host:port", "[v6]:port"; a bare IPv6 address has more than one colon and no port.
+    const auto colon = text.rfind(':');
+    const std::string_view head = colon == std::string_view::npos ? text : text.substr(0, colon);
+    const std::string_view tail =
+        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    int port = 0;
+    const bool hasPort =
+        !tail.empty() && (head.find(':') == std::string_view::npos || head.ends_with(']')) &&
+        std::from_chars(tail.data(), tail.data() + tail.size(), port).ptr == tail.data() + tail.size() &&
+        port > 0 && port < 65536;
+    options.Host = std::string(hasPort ? head : text);
+    if (hasPort) options.Port = port;
+  }
+  if (const char* ca = std::getenv("VELMORA_XMLCALENDAR_CA"); ca && *ca) options.CABundle = ca;
+  return options;
+}
+
+Status FromJson(const Json& j, xmlCalMonth& m) {
+  return ReadFields(j, "month", m.Month, "days", m.Days);
+}
+
+Status FromJson(const Json& j, xmlCalJSON& doc) {
+  return ReadFields(j, "year", doc.Year, "months", doc.Months);
+}
+
+Result<YearData> ConvertXMLCalendar(const xmlCalJSON& doc, int year) {
+  // Items naming a month or day that no date has are checked but can never match a date.
+  std::array<Mark, calendar::kDayKeySlots> marks{};
+  for (const auto& month : doc.Months) {
+    if (month.Days.empty()) continue;
+    std::string_view rest = month.Days;
+    for (;;) {
+      const auto comma = rest.find(',');
+      const std::string item = Trim(rest.substr(0, comma));
+      if (!item.empty()) {
+        std::string_view number = item;
+        const char last = number.back();
+        while (!number.empty() && (number.back() == '*' || number.back() == '+')) number.remove_suffix(1);
+        const auto day = calendar::ParseDecimal(number);
+        if (!day) return Fail("xmlcalendar: не разобран день " + Quote(item));
+        if (month.Month >= 1 && month.Month <= 12 && *day >= 1 && *day <= 31)
+          marks[static_cast<std::size_t>(
+              calendar::DaySlot(static_cast<unsigned>(month.Month), static_cast<unsigned>(*day)))] =
+              last == '*' ? Mark::working : Mark::off;
+      }
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+
+  YearData out;
+  const std::chrono::sys_days first{std::chrono::year(year) / 1 / 1};
+  const std::chrono::sys_days last{std::chrono::year(year) / 12 / 31};
+  for (auto day = first; day <= last; day += std::chrono::days(1)) {
+    const Date date{day};
+    const auto slot = static_cast<std::size_t>(
+        calendar::DaySlot(static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())));
+    if (IsWeekend(date)) {
+      if (marks[slot] != Mark::off) out.Workdays.push_back(dayKey(date));
+    } else if (marks[slot] == Mark::off) {
+      out.Holidays.push_back(dayKey(date));
+    }
+  }
+  return out;
+}
+
+Result<YearData> fetchXMLCalendarYear(XMLCalendarClient& client, int year) {
+  auto body = client.FetchYear(year);
+  if (!body) return Fail(body.error());
+  auto json = ParseJson(*body);
+  if (!json) return Fail(json.error());
+  auto doc = Decode<xmlCalJSON>(*json);
+  if (!doc) return Fail(doc.error());
+  return ConvertXMLCalendar(*doc, year);
+}
+
+}  // namespace velmora

@@ -1,0 +1,145 @@
+#include "core/calendar/xmlcalendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/core/calendar/calendar_test_support.h"
+
+namespace velmora {
+namespace {
+
+using testing::FakeXMLCalendarClient;
+using testing::YearDocument;
+
+xmlCalJSON document(int year, const std::map<int, std::string>& months = {}) {
+  auto json = ParseJson(YearDocument(year, months));
+  EXPECT_TRUE(json);
+  auto doc = Decode<xmlCalJSON>(*json);
+  EXPECT_TRUE(doc) << doc.error().message;
+  return *doc;
+}
+
+using Keys = std::vector<std::string>;
+
+// 1, 2 January 2026 are Thursday and Friday, 3 and 4 a Saturday and a Sunday: "*" makes the
+// 3rd a (shortened) working day, "+" keeps the 4th off, so only the 3rd becomes a workday.
+TEST(ConvertXMLCalendarTest, MarksBecomeHolidaysAndWorkdaysByWeekday) {
+  const auto data = ConvertXMLCalendar(document(2026, {{1, "1,2,3*,4+,10,11,17,18,24,25,31"}}), 2026);
+  ASSERT_TRUE(data) << data.error().message;
+  EXPECT_EQ(data->Holidays, (Keys{"01.01", "01.02"}));
+  EXPECT_EQ(data->Workdays, (Keys{"01.03"}));
+}
+
+TEST(ConvertXMLCalendarTest, ItemsAreTrimmedAndTheLastMarkCounts) {
+  // 30 April 2026 is a Thursday: a shortened day is still worked. "1*+" ends in "+": off.
+  const auto data = ConvertXMLCalendar(
+      document(2026, {{4, " 4 , 5,,11,12 ,\t18,19,25,26,30*"}, {5, "1*+, 2,3,9,10,16,17,23,24,30,31, "}}),
+      2026);
+  ASSERT_TRUE(data) << data.error().message;
+  EXPECT_EQ(data->Holidays, (Keys{"05.01"}));
+  EXPECT_TRUE(data->Workdays.empty());
+}
+
+TEST(ConvertXMLCalendarTest, UnlistedWeekendsAreWorkdaysInDateOrder) {
+  xmlCalJSON doc;
+  doc.Months.push_back({12, ""});
+  doc.Months.push_back({1, "1,2,5,13*"});
+  const auto data = ConvertXMLCalendar(doc, 2026);
+  ASSERT_TRUE(data) << data.error().message;
+  EXPECT_EQ(data->Holidays, (Keys{"01.01", "01.02", "01.05"}));
+  ASSERT_EQ(data->Workdays.size(), 104u);  // every Saturday and Sunday of 2026
+  EXPECT_EQ(data->Workdays.front(), "01.03");
+  EXPECT_EQ(data->Workdays.back(), "12.27");
+  EXPECT_TRUE(std::is_sorted(data->Workdays.begin(), data->Workdays.end()));
+}
+
+TEST(ConvertXMLCalendarTest, AnItemThatIsNotADayFailsTheYear) {
+  for (const std::string item : {"a", "1-3", "*", "5a", "+*", "1 2", "99999999999999999999"}) {
+    SCOPED_TRACE(item);
+    const auto data = ConvertXMLCalendar(document(2026, {{3, "1,7," + item + ",8"}}), 2026);
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.error().message, "xmlcalendar: не разобран день \"" + item + "\"");
+  }
+}
+
+TEST(FetchXMLCalendarYearTest, DecodesTheServiceDocument) {
+  FakeXMLCalendarClient client([](int year) -> Result<std::string> {
+    switch (year) {
+      case 2026:
+        return std::string(R"({"year": 2025, "months": [{"month": 1, "days": "1,2,3,4,5,6,7,8,10,11"}],
+            "transitions": [{"from": "01.03", "to": "01.09"}], "statistic": {"workdays": 247}})");
+      case 2027:
+        return std::string(R"({"year": 2027, "months": {"month": 1}})");
+      case 2028:
+        return std::string("{\"year\": 20");
+      default:
+        return Fail("нет связи");
+    }
+  });
+  const auto data = fetchXMLCalendarYear(client, 2026);
+  ASSERT_TRUE(data) << data.error().message;
+  EXPECT_EQ(data->Holidays, (Keys{"01.01", "01.02", "01.05", "01.06", "01.07", "01.08"}));
+  EXPECT_EQ(data->Workdays.size(), 104u - 4u);  // January's four listed weekend days are off
+
+  EXPECT_FALSE(fetchXMLCalendarYear(client, 2027));
+  EXPECT_FALSE(fetchXMLCalendarYear(client, 2028));
+  const auto offline = fetchXMLCalendarYear(client, 2029);
+  ASSERT_FALSE(offline);
+  EXPECT_EQ(offline.error().message, "нет связи");
+}
+
+TEST(XMLCalendarOptionsTest, FromEnvironment) {
+  struct Case {
+    const char* host;
+    const char* ca;
+    std::string wantHost;
+    int wantPort;
+    std::string wantCA;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "xmlcalendar.ru", 0, ""},
+      {"", "", "xmlcalendar.ru", 0, ""},
+      {"calendar.example", "/etc/ca.pem", "calendar.example", 0, "/etc/ca.pem"},
+      {"localhost:8443", nullptr, "localhost", 8443, ""},
+      {"[::1]:8443", nullptr, "[::1]", 8443, ""},
+      {"::1", nullptr, "::1", 0, ""},
+      {"host:99999", nullptr, "host:99999", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host ? c.host : "(unset)");
+    auto set = [](const char* name, const char* value) {
+      if (value)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
+    };
+    set("VELMORA_XMLCALENDAR_HOST", c.host);
+    set("VELMORA_XMLCALENDAR_CA", c.ca);
+    const auto options = XMLCalendarOptionsFromEnv();
+    EXPECT_EQ(options.Host, c.wantHost);
+    EXPECT_EQ(options.Port, c.wantPort);
+    EXPECT_EQ(options.CABundle, c.wantCA);
+    EXPECT_EQ(options.Timeout, std::chrono::seconds(15));
+  }
+  ::unsetenv("VELMORA_XMLCALENDAR_HOST");
+  ::unsetenv("VELMORA_XMLCALENDAR_CA");
+}
+
+// The host setting names a host and nothing else: it cannot add a path or a user to the URL.
+TEST(XMLCalendarClientTest, HostThatIsNotAHostNameIsRefused) {
+  for (const std::string host : {"evil.example/steal?x=", "user@evil.example", "a b"}) {
+    SCOPED_TRACE(host);
+    XMLCalendarOptions options;
+    options.Host = host;
+    options.Timeout = std::chrono::milliseconds(200);
+    const auto body = NewXMLCalendarClient(options)->FetchYear(2026);
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().message.rfind(host + ": ", 0), 0u) << body.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
