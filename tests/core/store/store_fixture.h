@@ -1,0 +1,65 @@
+#pragma once
+// A store on a fresh temporary folder with a clock and a vault key chosen by the test.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/clock.h"
+#include "core/store/store.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::testing {
+
+inline LocalTime At(int y, unsigned m, unsigned d, int hour = 10, int minute = 0) {
+  return LocalTime{Date{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}}, hour, minute, 0};
+}
+
+// A vault key the test can change or take away.
+class FakeVaultKeys final : public VaultKeySource {
+ public:
+  Result<std::string> Key() override {
+    if (!key) return Fail("служба ключей недоступна");
+    return *key;
+  }
+  std::optional<std::string> key = std::string(32, 'k');
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = Store::Open(dir.file("panel.db"), StoreOptions{&clock, &keys});
+    ASSERT_TRUE(opened) << opened.error().message;
+    store = std::move(*opened);
+  }
+
+  // One integer read straight from a database, bypassing the store's operations.
+  static std::int64_t Int(Db& db, const std::string& sql) {
+    return db.With([&](Conn& c) { return c.QueryInt(sql); }).value_or(-1);
+  }
+  static std::string Text(Db& db, const std::string& sql) {
+    auto text = db.With([&](Conn& c) -> Result<std::string> {
+      auto stmt = c.Query(sql);
+      if (!stmt) return Fail(stmt.error());
+      auto row = stmt->Step();
+      if (!row) return Fail(row.error());
+      if (!*row) return Fail(std::string(kNoRows));
+      return stmt->Text(0);
+    });
+    EXPECT_TRUE(text) << sql << ": " << text.error().message;
+    return text.value_or("<error>");
+  }
+  static void Exec(Db& db, const std::string& sql) {
+    auto st = db.With([&](Conn& c) { return c.Exec(sql); });
+    ASSERT_TRUE(st) << sql << ": " << st.error().message;
+  }
+
+  TempDir dir;
+  FixedClock clock{At(2024, 3, 1)};
+  FakeVaultKeys keys;
+  std::unique_ptr<Store> store;
+};
+
+}  // namespace velmora::testing
