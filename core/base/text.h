@@ -21,4 +21,9 @@ std::string Quote(std::string_view s);
 std::string HexEncode(std::string_view bytes);
 bool HexDecode(std::string_view hex, std::string& out);
 
+// Standard base64 (RFC 4648 alphabet, with "=" padding), and its strict inverse (false on a
+// length that is not a multiple of 4, a character outside the alphabet or misplaced padding).
+std::string Base64Encode(std::string_view bytes);
+bool Base64Decode(std::string_view text, std::string& out);
+
 }  // namespace velmora

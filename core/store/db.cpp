@@ -3,7 +3,9 @@
 namespace velmora {
 
 namespace {
-std::unexpected<Error> sqliteError(sqlite3* db) { return Fail(sqlite3_errmsg(db)); }
+std::unexpected<Error> sqliteError(sqlite3* db) {
+  return Fail(sqlite3_errmsg(db));
+}
 }  // namespace
 
 Stmt& Stmt::operator=(Stmt&& other) noexcept {
@@ -24,12 +26,18 @@ Status Stmt::check(int rc) {
   return sqliteError(db_);
 }
 
-Status Stmt::bindOne(int index, std::int64_t v) { return check(sqlite3_bind_int64(stmt_, index, v)); }
-Status Stmt::bindOne(int index, double v) { return check(sqlite3_bind_double(stmt_, index, v)); }
+Status Stmt::bindOne(int index, std::int64_t v) {
+  return check(sqlite3_bind_int64(stmt_, index, v));
+}
+Status Stmt::bindOne(int index, double v) {
+  return check(sqlite3_bind_double(stmt_, index, v));
+}
 Status Stmt::bindOne(int index, std::string_view v) {
   return check(sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
-Status Stmt::bindOne(int index, std::nullptr_t) { return check(sqlite3_bind_null(stmt_, index)); }
+Status Stmt::bindOne(int index, std::nullptr_t) {
+  return check(sqlite3_bind_null(stmt_, index));
+}
 
 Result<bool> Stmt::Step() {
   const int rc = sqlite3_step(stmt_);
@@ -46,15 +54,20 @@ Status Stmt::Run() {
   }
 }
 
-std::int64_t Stmt::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Stmt::Int(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
 
 std::string Stmt::Text(int column) const {
   const auto* text = sqlite3_column_text(stmt_, column);
   if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-bool Stmt::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Stmt::IsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 Status Conn::Exec(std::string_view sql) {
   const std::string text(sql);
@@ -69,8 +82,12 @@ Result<Stmt> Conn::Prepare(std::string_view sql) {
   return Stmt(db_, stmt);
 }
 
-std::int64_t Conn::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-int Conn::Changes() const { return sqlite3_changes(db_); }
+std::int64_t Conn::LastInsertId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+int Conn::Changes() const {
+  return sqlite3_changes(db_);
+}
 
 Result<std::unique_ptr<Db>> Db::Open(const std::string& path) {
   sqlite3* handle = nullptr;

@@ -42,7 +42,8 @@ Status Store::AddJournal(std::int64_t profileId, std::int64_t trackId, const std
   const std::string pressedAt = Now();
   return db_->With([&](Conn& c) {
     return c.Run(
-        "INSERT INTO journal(profile_id, rule_id, rule_name, event, fact_date, pressed_at) VALUES(?,?,?,?,?,?)",
+        "INSERT INTO journal(profile_id, rule_id, rule_name, event, fact_date, pressed_at) "
+        "VALUES(?,?,?,?,?,?)",
         profileId, trackId, trackName, event, factDate, pressedAt);
   });
 }
@@ -57,13 +58,14 @@ Result<std::vector<JournalEntry>> Store::ListJournal(std::int64_t profileId) {
 }
 
 void to_json(Json& j, const JournalEntry& v) {
-  j = Json{{"id", v.ID},          {"profileId", v.ProfileID}, {"ruleId", v.RuleID},      {"ruleName", v.RuleName},
-           {"event", v.Event},    {"factDate", v.FactDate},   {"pressedAt", v.PressedAt}};
+  j = Json{
+      {"id", v.ID},       {"profileId", v.ProfileID}, {"ruleId", v.RuleID},      {"ruleName", v.RuleName},
+      {"event", v.Event}, {"factDate", v.FactDate},   {"pressedAt", v.PressedAt}};
 }
 
 Status FromJson(const Json& j, JournalEntry& v) {
-  return ReadFields(j, "id", v.ID, "profileId", v.ProfileID, "ruleId", v.RuleID, "ruleName", v.RuleName, "event",
-                    v.Event, "factDate", v.FactDate, "pressedAt", v.PressedAt);
+  return ReadFields(j, "id", v.ID, "profileId", v.ProfileID, "ruleId", v.RuleID, "ruleName", v.RuleName,
+                    "event", v.Event, "factDate", v.FactDate, "pressedAt", v.PressedAt);
 }
 
 }  // namespace velmora

@@ -3,8 +3,10 @@
 // (or its first failing step) before the caller issues the next statement, which the single
 // connection requires (see db.h).
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,25 +26,35 @@ Status ForEachRow(Stmt& stmt, F&& onRow) {
   }
 }
 
-// Every row of the query, each turned into a T by read(stmt).
-template <class T, class... Args>
-Result<std::vector<T>> ReadAll(Conn& c, T (*read)(const Stmt&), std::string_view sql, Args&&... args) {
+template <class Read>
+using RowType = std::decay_t<std::invoke_result_t<Read&, const Stmt&>>;
+
+// Every row of the query, each turned into a value by read(stmt).
+template <class Read, class... Args>
+Result<std::vector<RowType<Read>>> ReadAll(Conn& c, Read&& read, std::string_view sql, Args&&... args) {
   auto stmt = c.Query(sql, std::forward<Args>(args)...);
   if (!stmt) return Fail(stmt.error());
-  std::vector<T> out;
+  std::vector<RowType<Read>> out;
   VELMORA_TRY(ForEachRow(*stmt, [&](const Stmt& s) { out.push_back(read(s)); }));
   return out;
 }
 
-// The first row of the query as a T, or nothing when there is none.
-template <class T, class... Args>
-Result<std::optional<T>> ReadOne(Conn& c, T (*read)(const Stmt&), std::string_view sql, Args&&... args) {
+// The first row of the query, or nothing when there is none.
+template <class Read, class... Args>
+Result<std::optional<RowType<Read>>> ReadOne(Conn& c, Read&& read, std::string_view sql, Args&&... args) {
   auto stmt = c.Query(sql, std::forward<Args>(args)...);
   if (!stmt) return Fail(stmt.error());
   auto row = stmt->Step();
   if (!row) return Fail(row.error());
-  if (!*row) return std::optional<T>();
-  return std::optional<T>(read(*stmt));
+  if (!*row) return std::optional<RowType<Read>>();
+  return std::optional<RowType<Read>>(read(*stmt));
+}
+
+// The first column of every row, as ids.
+template <class... Args>
+Result<std::vector<std::int64_t>> ReadIds(Conn& c, std::string_view sql, Args&&... args) {
+  return ReadAll(
+      c, [](const Stmt& s) { return s.Int(0); }, sql, std::forward<Args>(args)...);
 }
 
 }  // namespace velmora

@@ -17,7 +17,9 @@ std::vector<ReminderItem> itemsFromText(const std::string& text) {
   return items ? std::move(*items) : std::vector<ReminderItem>{};
 }
 
-SimpleReminder readReminder(const Stmt& s) { return {s.Int(0), s.Int(1), s.Text(2), itemsFromText(s.Text(3))}; }
+SimpleReminder readReminder(const Stmt& s) {
+  return {s.Int(0), s.Int(1), s.Text(2), itemsFromText(s.Text(3))};
+}
 
 constexpr const char* kColumns = "SELECT id, profile_id, name, items FROM reminders_simple ";
 
@@ -40,11 +42,12 @@ Result<std::int64_t> Store::SaveReminder(const SimpleReminder& reminder) {
   const std::string items = CompactJson(Json(reminder.Items));
   return db_->With([&](Conn& c) -> Result<std::int64_t> {
     if (reminder.ID != 0) {
-      VELMORA_TRY(c.Run("UPDATE reminders_simple SET name = ?, items = ? WHERE id = ?", name, items, reminder.ID));
+      VELMORA_TRY(
+          c.Run("UPDATE reminders_simple SET name = ?, items = ? WHERE id = ?", name, items, reminder.ID));
       return reminder.ID;
     }
-    const auto last = c.QueryInt("SELECT COALESCE(MAX(sort_order), 0) FROM reminders_simple WHERE profile_id = ?",
-                                 reminder.ProfileID);
+    const auto last = c.QueryInt(
+        "SELECT COALESCE(MAX(sort_order), 0) FROM reminders_simple WHERE profile_id = ?", reminder.ProfileID);
     VELMORA_TRY(c.Run("INSERT INTO reminders_simple(profile_id, name, items, sort_order) VALUES(?,?,?,?)",
                       reminder.ProfileID, name, items, last.value_or(0) + 1));
     return c.LastInsertId();
@@ -55,7 +58,9 @@ Status Store::DeleteReminder(std::int64_t id) {
   return db_->With([&](Conn& c) { return c.Run("DELETE FROM reminders_simple WHERE id = ?", id); });
 }
 
-void to_json(Json& j, const ReminderItem& v) { j = Json{{"date", v.Date}, {"descr", v.Descr}, {"times", v.Times}}; }
+void to_json(Json& j, const ReminderItem& v) {
+  j = Json{{"date", v.Date}, {"descr", v.Descr}, {"times", v.Times}};
+}
 
 void to_json(Json& j, const SimpleReminder& v) {
   j = Json{{"id", v.ID}, {"profileId", v.ProfileID}, {"name", v.Name}, {"items", v.Items}};

@@ -116,7 +116,8 @@ Status Store::moveCompaniesToReqDB() {
           }
         }
         auto stmt = c.Query(
-            "SELECT id, company_id, name_ru, name_en, value_ru, value_en, sort_order, is_section FROM requisites");
+            "SELECT id, company_id, name_ru, name_en, value_ru, value_en, sort_order, is_section FROM "
+            "requisites");
         if (!stmt) return Fail(stmt.error());
         for (;;) {
           auto row = stmt->Step();
@@ -130,13 +131,14 @@ Status Store::moveCompaniesToReqDB() {
       VELMORA_TRY(reqDb_->With([&](Conn& c) {
         return c.Transaction([&]() -> Status {
           for (const auto& co : companies)
-            VELMORA_TRY(c.Run("INSERT INTO companies(id, profile_id, name, sort_order) VALUES(?,?,?,?)", co.id,
-                              co.profileId, co.name, co.sortOrder));
+            VELMORA_TRY(c.Run("INSERT INTO companies(id, profile_id, name, sort_order) VALUES(?,?,?,?)",
+                              co.id, co.profileId, co.name, co.sortOrder));
           for (const auto& r : requisites)
-            VELMORA_TRY(c.Run(
-                "INSERT INTO requisites(id, company_id, name_ru, name_en, value_ru, value_en, sort_order, is_section) "
-                "VALUES(?,?,?,?,?,?,?,?)",
-                r.id, r.companyId, r.nameRu, r.nameEn, r.valueRu, r.valueEn, r.sortOrder, r.isSection));
+            VELMORA_TRY(
+                c.Run("INSERT INTO requisites(id, company_id, name_ru, name_en, value_ru, value_en, "
+                      "sort_order, is_section) "
+                      "VALUES(?,?,?,?,?,?,?,?)",
+                      r.id, r.companyId, r.nameRu, r.nameEn, r.valueRu, r.valueEn, r.sortOrder, r.isSection));
           return Ok();
         });
       }));
@@ -162,8 +164,9 @@ Result<std::string> Store::GetKV(const std::string& key) {
 
 Status Store::SetKV(const std::string& key, const std::string& value) {
   return db_->With([&](Conn& c) {
-    return c.Run("INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value", key,
-                 value);
+    return c.Run(
+        "INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value", key,
+        value);
   });
 }
 
@@ -232,7 +235,8 @@ Result<std::vector<std::string>> Store::DeleteProfile(std::int64_t id) {
   // The requisites book lives in the other database; its rows go first, outside the
   // transaction below, and a failure there does not stop the deletion.
   (void)reqDb_->With([&](Conn& c) -> Status {
-    (void)c.Run("DELETE FROM requisites WHERE company_id IN (SELECT id FROM companies WHERE profile_id = ?)", id);
+    (void)c.Run("DELETE FROM requisites WHERE company_id IN (SELECT id FROM companies WHERE profile_id = ?)",
+                id);
     (void)c.Run("DELETE FROM companies WHERE profile_id = ?", id);
     return Ok();
   });
@@ -267,10 +271,18 @@ Result<std::vector<std::string>> Store::DeleteProfile(std::int64_t id) {
   return files;
 }
 
-std::string Store::Now() const { return FormatStamp(clock_->Now()); }
-std::string Store::Today() const { return FormatDate(clock_->Today()); }
+std::string Store::Now() const {
+  return FormatStamp(clock_->Now());
+}
+std::string Store::Today() const {
+  return FormatDate(clock_->Today());
+}
 
-void to_json(Json& j, const Profile& v) { j = Json{{"id", v.ID}, {"name", v.Name}}; }
-Status FromJson(const Json& j, Profile& v) { return ReadFields(j, "id", v.ID, "name", v.Name); }
+void to_json(Json& j, const Profile& v) {
+  j = Json{{"id", v.ID}, {"name", v.Name}};
+}
+Status FromJson(const Json& j, Profile& v) {
+  return ReadFields(j, "id", v.ID, "name", v.Name);
+}
 
 }  // namespace velmora

@@ -4,11 +4,14 @@
 namespace velmora {
 
 void to_json(Json& j, const Reminder& v) {
-  j = Json{{"id", v.ID}, {"kind", v.Kind}, {"n", v.N}, {"onDate", v.OnDate}, {"useWorkdays", v.UseWorkdays},
-           {"text", v.Text}};
+  j = Json{
+      {"id", v.ID},    {"kind", v.Kind}, {"n", v.N}, {"onDate", v.OnDate}, {"useWorkdays", v.UseWorkdays},
+      {"text", v.Text}};
 }
 
-void to_json(Json& j, const Outcome& v) { j = Json{{"label", v.Label}, {"nextOrd", v.NextOrd}}; }
+void to_json(Json& j, const Outcome& v) {
+  j = Json{{"label", v.Label}, {"nextOrd", v.NextOrd}};
+}
 
 void to_json(Json& j, const Step& v) {
   j = Json{{"ord", v.Ord},
@@ -46,7 +49,9 @@ Status FromJson(const Json& j, Reminder& v) {
                     "text", v.Text);
 }
 
-Status FromJson(const Json& j, Outcome& v) { return ReadFields(j, "label", v.Label, "nextOrd", v.NextOrd); }
+Status FromJson(const Json& j, Outcome& v) {
+  return ReadFields(j, "label", v.Label, "nextOrd", v.NextOrd);
+}
 
 Status FromJson(const Json& j, Step& v) {
   return ReadFields(j, "ord", v.Ord, "title", v.Title, "descr", v.Descr, "dateMode", v.DateMode, "fixedDate",
@@ -57,8 +62,8 @@ Status FromJson(const Json& j, Step& v) {
 Status FromJson(const Json& j, Track& v) {
   return ReadFields(j, "id", v.ID, "profileId", v.ProfileID, "name", v.Name, "descr", v.Descr, "mode", v.Mode,
                     "startDate", v.StartDate, "repeatOn", v.RepeatOn, "repeatN", v.RepeatN, "repeatUnit",
-                    v.RepeatUnit, "repeatAnchor", v.RepeatAnchor, "notifyTime", v.NotifyTime, "active", v.Active,
-                    "sortOrder", v.SortOrder, "steps", v.Steps);
+                    v.RepeatUnit, "repeatAnchor", v.RepeatAnchor, "notifyTime", v.NotifyTime, "active",
+                    v.Active, "sortOrder", v.SortOrder, "steps", v.Steps);
 }
 
 }  // namespace velmora

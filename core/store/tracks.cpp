@@ -12,9 +12,13 @@ namespace velmora {
 
 namespace {
 
-std::string trackNotFound(std::int64_t id) { return "срок " + std::to_string(id) + " не найден"; }
+std::string trackNotFound(std::int64_t id) {
+  return "срок " + std::to_string(id) + " не найден";
+}
 
-int intColumn(const Stmt& s, int column) { return static_cast<int>(s.Int(column)); }
+int intColumn(const Stmt& s, int column) {
+  return static_cast<int>(s.Int(column));
+}
 
 // Which tracks a load covers. `where` is a condition on the tracks table and `order` the
 // order of the track rows; both are constants of this file, never built from input. The
@@ -81,11 +85,12 @@ Result<std::vector<Track>> loadTracks(Conn& c, const TrackScope& scope) {
 
   std::vector<Track> tracks;
   {
-    auto stmt = queryScoped(c,
-                            "SELECT id, profile_id, name, descr, mode, start_date, repeat_on, repeat_n, repeat_unit, "
-                            "repeat_anchor, notify_time, active, sort_order FROM tracks WHERE " +
-                                where + " ORDER BY " + scope.order,
-                            scope);
+    auto stmt =
+        queryScoped(c,
+                    "SELECT id, profile_id, name, descr, mode, start_date, repeat_on, repeat_n, repeat_unit, "
+                    "repeat_anchor, notify_time, active, sort_order FROM tracks WHERE " +
+                        where + " ORDER BY " + scope.order,
+                    scope);
     if (!stmt) return Fail(stmt.error());
     VELMORA_TRY(ForEachRow(*stmt, [&](const Stmt& s) { tracks.push_back(readTrack(s)); }));
   }
@@ -93,11 +98,12 @@ Result<std::vector<Track>> loadTracks(Conn& c, const TrackScope& scope) {
 
   std::vector<StepRow> steps;
   {
-    auto stmt = queryScoped(c,
-                            "SELECT id, track_id, ord, title, descr, date_mode, fixed_date, anchor, offset_n, "
-                            "offset_unit, move_off FROM steps WHERE track_id IN (" +
-                                scopeTracks + ") ORDER BY track_id, ord, id",
-                            scope);
+    auto stmt =
+        queryScoped(c,
+                    "SELECT id, track_id, ord, title, descr, date_mode, fixed_date, anchor, offset_n, "
+                    "offset_unit, move_off FROM steps WHERE track_id IN (" +
+                        scopeTracks + ") ORDER BY track_id, ord, id",
+                    scope);
     if (!stmt) return Fail(stmt.error());
     VELMORA_TRY(ForEachRow(*stmt, [&](const Stmt& s) { steps.push_back(readStep(s)); }));
   }
@@ -139,7 +145,9 @@ Result<std::vector<Track>> loadTracks(Conn& c, const TrackScope& scope) {
   return tracks;
 }
 
-TrackCycle readCycle(const Stmt& s) { return {s.Int(0), s.Int(1), s.Text(2), intColumn(s, 3), s.Flag(4)}; }
+TrackCycle readCycle(const Stmt& s) {
+  return {s.Int(0), s.Int(1), s.Text(2), intColumn(s, 3), s.Flag(4)};
+}
 
 CycleStep readCycleStep(const Stmt& s) {
   return {s.Int(0), s.Int(1), intColumn(s, 2), s.Text(3), s.Text(4), s.Flag(5), s.Text(6)};
@@ -163,41 +171,47 @@ Result<std::int64_t> Store::SaveTrackFull(Track& track) {
     return c.Transaction([&]() -> Result<std::int64_t> {
       std::int64_t id = track.ID;
       if (id != 0) {
-        VELMORA_TRY(c.Run("UPDATE tracks SET name = ?, descr = ?, mode = ?, start_date = ?, repeat_on = ?, "
-                          "repeat_n = ?, repeat_unit = ?, repeat_anchor = ?, notify_time = ?, active = ? WHERE id = ?",
-                          track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn, track.RepeatN,
-                          track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active, id));
+        VELMORA_TRY(c.Run(
+            "UPDATE tracks SET name = ?, descr = ?, mode = ?, start_date = ?, repeat_on = ?, "
+            "repeat_n = ?, repeat_unit = ?, repeat_anchor = ?, notify_time = ?, active = ? WHERE id = ?",
+            track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn, track.RepeatN,
+            track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active, id));
         // Steps written under an id without a track would be picked up by whichever track
         // later receives that id, so a vanished track is an error and nothing is written.
         if (c.Changes() == 0) return Fail(trackNotFound(id));
-        VELMORA_TRY(c.Run("DELETE FROM reminders WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
-        VELMORA_TRY(c.Run("DELETE FROM outcomes WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
+        VELMORA_TRY(
+            c.Run("DELETE FROM reminders WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
+        VELMORA_TRY(
+            c.Run("DELETE FROM outcomes WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
         VELMORA_TRY(c.Run("DELETE FROM steps WHERE track_id = ?", id));
       } else {
-        VELMORA_TRY(c.Run("INSERT INTO tracks(profile_id, name, descr, mode, start_date, repeat_on, repeat_n, "
-                          "repeat_unit, repeat_anchor, notify_time, active, sort_order, created_at) "
-                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                          track.ProfileID, track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn,
-                          track.RepeatN, track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active,
-                          track.SortOrder, today));
+        VELMORA_TRY(
+            c.Run("INSERT INTO tracks(profile_id, name, descr, mode, start_date, repeat_on, repeat_n, "
+                  "repeat_unit, repeat_anchor, notify_time, active, sort_order, created_at) "
+                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  track.ProfileID, track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn,
+                  track.RepeatN, track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active,
+                  track.SortOrder, today));
         id = c.LastInsertId();
       }
       for (const Step& step : track.Steps) {
-        VELMORA_TRY(c.Run("INSERT INTO steps(track_id, ord, title, descr, date_mode, fixed_date, anchor, offset_n, "
-                          "offset_unit, move_off) VALUES(?,?,?,?,?,?,?,?,?,?)",
-                          id, step.Ord, step.Title, step.Descr, step.DateMode, step.FixedDate, step.Anchor,
-                          step.OffsetN, step.OffsetUnit, step.MoveOffHoliday));
+        VELMORA_TRY(
+            c.Run("INSERT INTO steps(track_id, ord, title, descr, date_mode, fixed_date, anchor, offset_n, "
+                  "offset_unit, move_off) VALUES(?,?,?,?,?,?,?,?,?,?)",
+                  id, step.Ord, step.Title, step.Descr, step.DateMode, step.FixedDate, step.Anchor,
+                  step.OffsetN, step.OffsetUnit, step.MoveOffHoliday));
         const std::int64_t stepId = c.LastInsertId();
         for (std::size_t i = 0; i < step.Reminders.size(); ++i) {
           const Reminder& r = step.Reminders[i];
-          VELMORA_TRY(c.Run("INSERT INTO reminders(step_id, kind, n, on_date, use_workdays, text, sort_order) "
-                            "VALUES(?,?,?,?,?,?,?)",
-                            stepId, r.Kind, r.N, r.OnDate, r.UseWorkdays, r.Text, static_cast<std::int64_t>(i)));
+          VELMORA_TRY(
+              c.Run("INSERT INTO reminders(step_id, kind, n, on_date, use_workdays, text, sort_order) "
+                    "VALUES(?,?,?,?,?,?,?)",
+                    stepId, r.Kind, r.N, r.OnDate, r.UseWorkdays, r.Text, static_cast<std::int64_t>(i)));
         }
         for (std::size_t i = 0; i < step.Outcomes.size(); ++i) {
           const Outcome& o = step.Outcomes[i];
-          VELMORA_TRY(c.Run("INSERT INTO outcomes(step_id, label, next_ord, sort_order) VALUES(?,?,?,?)", stepId,
-                            o.Label, o.NextOrd, static_cast<std::int64_t>(i)));
+          VELMORA_TRY(c.Run("INSERT INTO outcomes(step_id, label, next_ord, sort_order) VALUES(?,?,?,?)",
+                            stepId, o.Label, o.NextOrd, static_cast<std::int64_t>(i)));
         }
       }
       return id;
@@ -250,45 +264,51 @@ Status Store::ListActiveTrackCycles(std::vector<TrackCycle>& out) {
 
 Result<std::optional<TrackCycle>> Store::ActiveTrackCycle(std::int64_t trackId) {
   return db_->With([&](Conn& c) {
-    return ReadOne(c, readCycle, std::string(kCycleColumns) + "WHERE track_id = ? AND closed = 0 ORDER BY id DESC",
+    return ReadOne(c, readCycle,
+                   std::string(kCycleColumns) + "WHERE track_id = ? AND closed = 0 ORDER BY id DESC",
                    trackId);
   });
 }
 
 Result<std::int64_t> Store::NewTrackCycle(std::int64_t trackId, const std::string& startedOn) {
   return db_->With([&](Conn& c) -> Result<std::int64_t> {
-    VELMORA_TRY(c.Run("INSERT INTO track_cycles(track_id, started_on, cur_ord, closed) VALUES(?, ?, 0, 0)", trackId,
-                      startedOn));
+    VELMORA_TRY(c.Run("INSERT INTO track_cycles(track_id, started_on, cur_ord, closed) VALUES(?, ?, 0, 0)",
+                      trackId, startedOn));
     return c.LastInsertId();
   });
 }
 
 Status Store::SetCycleCurOrd(std::int64_t cycleId, int ord) {
-  return db_->With([&](Conn& c) { return c.Run("UPDATE track_cycles SET cur_ord = ? WHERE id = ?", ord, cycleId); });
+  return db_->With(
+      [&](Conn& c) { return c.Run("UPDATE track_cycles SET cur_ord = ? WHERE id = ?", ord, cycleId); });
 }
 
 Status Store::CloseTrackCycle(std::int64_t cycleId) {
-  return db_->With([&](Conn& c) { return c.Run("UPDATE track_cycles SET closed = 1 WHERE id = ?", cycleId); });
+  return db_->With(
+      [&](Conn& c) { return c.Run("UPDATE track_cycles SET closed = 1 WHERE id = ?", cycleId); });
 }
 
 Result<std::optional<CycleStep>> Store::GetCycleStep(std::int64_t cycleId, int ord) {
   return db_->With([&](Conn& c) {
-    return ReadOne(c, readCycleStep, std::string(kCycleStepColumns) + "WHERE cycle_id = ? AND ord = ? ORDER BY id",
-                   cycleId, ord);
+    return ReadOne(c, readCycleStep,
+                   std::string(kCycleStepColumns) + "WHERE cycle_id = ? AND ord = ? ORDER BY id", cycleId,
+                   ord);
   });
 }
 
 Result<std::vector<CycleStep>> Store::ListOpenCycleSteps() {
   return db_->With([](Conn& c) {
-    return ReadAll(c, readCycleStep,
-                   std::string(kCycleStepColumns) +
-                       "WHERE cycle_id IN (SELECT id FROM track_cycles WHERE closed = 0) ORDER BY cycle_id, ord, id");
+    return ReadAll(
+        c, readCycleStep,
+        std::string(kCycleStepColumns) +
+            "WHERE cycle_id IN (SELECT id FROM track_cycles WHERE closed = 0) ORDER BY cycle_id, ord, id");
   });
 }
 
 Status Store::UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate) {
   return db_->With([&](Conn& c) -> Status {
-    VELMORA_TRY(c.Run("UPDATE cycle_steps SET plan_date = ? WHERE cycle_id = ? AND ord = ?", planDate, cycleId, ord));
+    VELMORA_TRY(
+        c.Run("UPDATE cycle_steps SET plan_date = ? WHERE cycle_id = ? AND ord = ?", planDate, cycleId, ord));
     if (c.Changes() > 0) return Ok();
     return c.Run("INSERT INTO cycle_steps(cycle_id, ord, plan_date) VALUES(?, ?, ?)", cycleId, ord, planDate);
   });
@@ -296,14 +316,15 @@ Status Store::UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::stri
 
 Status Store::MarkCycleStepDone(std::int64_t cycleId, int ord, const std::string& actualDate) {
   return db_->With([&](Conn& c) {
-    return c.Run("UPDATE cycle_steps SET done = 1, actual_date = ? WHERE cycle_id = ? AND ord = ?", actualDate,
-                 cycleId, ord);
+    return c.Run("UPDATE cycle_steps SET done = 1, actual_date = ? WHERE cycle_id = ? AND ord = ?",
+                 actualDate, cycleId, ord);
   });
 }
 
 Status Store::SetCycleStepNotified(std::int64_t cycleId, int ord, const std::string& day) {
   return db_->With([&](Conn& c) {
-    return c.Run("UPDATE cycle_steps SET last_notified = ? WHERE cycle_id = ? AND ord = ?", day, cycleId, ord);
+    return c.Run("UPDATE cycle_steps SET last_notified = ? WHERE cycle_id = ? AND ord = ?", day, cycleId,
+                 ord);
   });
 }
 

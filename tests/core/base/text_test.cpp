@@ -32,5 +32,24 @@ TEST(TextTest, HexRoundTrip) {
   EXPECT_FALSE(HexDecode("zz", out));
 }
 
+TEST(TextTest, Base64RoundTripAndStrictDecoding) {
+  // RFC 4648 test vectors.
+  const std::pair<const char*, const char*> vectors[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"}};
+  std::string out;
+  for (const auto& [plain, encoded] : vectors) {
+    EXPECT_EQ(Base64Encode(plain), encoded);
+    ASSERT_TRUE(Base64Decode(encoded, out)) << encoded;
+    EXPECT_EQ(out, plain);
+  }
+  const std::string bytes("\x00\xff\xfe\x3f", 4);
+  ASSERT_TRUE(Base64Decode(Base64Encode(bytes), out));
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(Base64Encode("\xfb\xff"), "+/8=");
+  for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm 9", "Zg==Zg==", "=Zg=", "Zm9-"})
+    EXPECT_FALSE(Base64Decode(bad, out)) << bad;
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,11 +1,12 @@
 #pragma once
-// A store on a temporary data folder whose clock the test sets, with helpers for raw SQL
-// (fixtures of old rows, injected faults, counting rows).
+// A store on a temporary data folder whose clock and vault key the test chooses, with helpers
+// for raw SQL (fixtures of old rows, injected faults, reading columns the store never shows).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/clock.h"
@@ -18,24 +19,36 @@ inline LocalTime At(int y, unsigned m, unsigned d, int hour = 0, int minute = 0)
   return {Date{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)}, hour, minute, 0};
 }
 
+// A vault key the test can change or take away.
+class FakeVaultKeys final : public VaultKeySource {
+ public:
+  Result<std::string> Key() override {
+    if (!key) return Fail("служба ключей недоступна");
+    return *key;
+  }
+  std::optional<std::string> key = std::string(32, 'k');
+};
+
 class StoreTest : public ::testing::Test {
  protected:
+  explicit StoreTest(LocalTime start = At(2026, 3, 10, 14, 5)) : clock(start) {}
+
   void SetUp() override {
-    auto opened = Store::Open(dir.file("panel.db"), {.clock = &clock});
+    auto opened = Store::Open(dir.file("panel.db"), StoreOptions{&clock, &keys});
     ASSERT_TRUE(opened) << opened.error().message;
     store = std::move(*opened);
   }
 
-  // Runs SQL on panel.db; fails the test on an error.
-  void Exec(const std::string& sql) {
-    auto st = store->panel().With([&](Conn& c) { return c.Exec(sql); });
+  // Raw SQL on a database, bypassing the store's operations; panel.db when none is named.
+  static void Exec(Db& db, const std::string& sql) {
+    auto st = db.With([&](Conn& c) { return c.Exec(sql); });
     ASSERT_TRUE(st) << sql << ": " << st.error().message;
   }
-  std::int64_t Count(const std::string& sql) {
-    return store->panel().With([&](Conn& c) { return c.QueryInt(sql); }).value_or(-1);
+  static std::int64_t Int(Db& db, const std::string& sql) {
+    return db.With([&](Conn& c) { return c.QueryInt(sql); }).value_or(-1);
   }
-  std::string Text(const std::string& sql) {
-    auto text = store->panel().With([&](Conn& c) -> Result<std::string> {
+  static std::string Text(Db& db, const std::string& sql) {
+    auto text = db.With([&](Conn& c) -> Result<std::string> {
       auto stmt = c.Query(sql);
       if (!stmt) return Fail(stmt.error());
       auto row = stmt->Step();
@@ -45,9 +58,13 @@ class StoreTest : public ::testing::Test {
     });
     return text ? *text : "<" + text.error().message + ">";
   }
+  void Exec(const std::string& sql) { Exec(store->panel(), sql); }
+  std::int64_t Count(const std::string& sql) { return Int(store->panel(), sql); }
+  std::string Text(const std::string& sql) { return Text(store->panel(), sql); }
 
   TempDir dir;
-  FixedClock clock{At(2026, 3, 10, 14, 5)};
+  FixedClock clock;
+  FakeVaultKeys keys;
   std::unique_ptr<Store> store;
 };
 
