@@ -1,0 +1,87 @@
+#include "host/common/asset_router.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/base/json.h"
+#include "core/base/text.h"
+
+namespace velmora::host {
+
+namespace {
+
+constexpr std::string_view kTemplatePrefix = "/tplfile/";
+
+ServedFile notFound() {
+  return ServedFile{404, "text/plain; charset=utf-8", "не найдено"};
+}
+
+}  // namespace
+
+Result<EmbeddedTree> FrontendAssets() {
+  return CheckFrontend(embedded_frontend());
+}
+
+Result<EmbeddedTree> CheckFrontend(EmbeddedTree files) {
+  if (!files.find("index.html")) return Fail("во встроенных файлах нет index.html");
+  return files;
+}
+
+std::string OperationsScript(const std::vector<std::string>& names) {
+  // JSON is valid JavaScript; ASCII-only output keeps the script independent of its charset.
+  const Json list(names);
+  return "window.Velmora = window.Velmora || {};\nwindow.Velmora.__ops = " +
+         list.dump(-1, ' ', true, Json::error_handler_t::replace) + ";\n";
+}
+
+AssetRouter::AssetRouter(EmbeddedTree files, const OperationTable& operations, TemplateFileServer templates)
+    : files_(files),
+      operationsScript_(OperationsScript(operations.OperationNames())),
+      templates_(std::move(templates)) {}
+
+bool AssetRouter::IsTemplatePath(std::string_view path) {
+  return path.size() >= kTemplatePrefix.size() && path.starts_with(kTemplatePrefix);
+}
+
+std::string AssetRouter::ContentTypeFor(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes{{
+      {"html", "text/html; charset=utf-8"},
+      {"htm", "text/html; charset=utf-8"},
+      {"css", "text/css; charset=utf-8"},
+      {"js", "text/javascript; charset=utf-8"},
+      {"json", "application/json"},
+      {"txt", "text/plain; charset=utf-8"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/x-icon"},
+      {"woff2", "font/woff2"},
+      {"woff", "font/woff"},
+      {"ttf", "font/ttf"},
+  }};
+  const auto slash = name.rfind('/');
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return "application/octet-stream";
+  const std::string ext = ToLowerUtf8(name.substr(dot + 1));
+  const auto it =
+      std::ranges::find(kTypes, std::string_view(ext), &std::pair<std::string_view, std::string_view>::first);
+  return it == kTypes.end() ? "application/octet-stream" : std::string(it->second);
+}
+
+ServedFile AssetRouter::Serve(std::string_view path) const {
+  if (IsTemplatePath(path)) return templates_ ? templates_(path) : notFound();
+  if (path == kOperationsScript) return ServedFile{200, ContentTypeFor(path), operationsScript_};
+  if (path.empty() || path == "/") path = "/index.html";
+  if (!path.starts_with('/')) return notFound();
+  const std::string_view name = path.substr(1);
+  const auto data = files_.find(name);
+  if (!data) return notFound();
+  return ServedFile{200, ContentTypeFor(name), std::string(*data)};
+}
+
+}  // namespace velmora::host

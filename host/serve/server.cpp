@@ -1,0 +1,282 @@
+#include "host/serve/server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/base/json.h"
+#include "host/serve/access.h"
+
+namespace velmora::serve {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using HandlerResponse = httplib::Server::HandlerResponse;
+
+constexpr const char* kHost = "127.0.0.1";
+constexpr const char* kTokenHeader = "X-Velmora-Token";
+// Idle keep-alive connections hold a worker; a short wait lets Stop finish quickly.
+constexpr time_t kKeepAliveSeconds = 2;
+
+void answerError(Response& res, int status, std::string_view text) {
+  res.status = status;
+  res.set_content(CompactJson(Json{{"error", text}}), "application/json");
+}
+
+std::string_view defaultErrorText(int status) {
+  switch (status) {
+    case 400:
+      return "некорректный запрос";
+    case 404:
+      return "не найдено";
+    case 413:
+      return "запрос слишком большой";
+    case 414:
+      return "слишком длинный адрес запроса";
+    default:
+      return "ошибка обработки запроса";
+  }
+}
+
+// httplib listens with a backlog of five, so a burst of page requests overflows the accept
+// queue and connections are reset; the subclass reaches the listening socket to widen it.
+class HttpServer final : public httplib::Server {
+ public:
+  [[nodiscard]] bool WidenBacklog() const { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
+
+// httplib's default options include SO_REUSEPORT, which lets a second server bind a port
+// that is in use and silently share its connections; a taken port must be an error instead.
+void reuseAddressOnly(socket_t sock) {
+  int yes = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+}  // namespace
+
+struct BrowserServer::Impl {
+  Impl(ServeOptions o, OperationTable& t, const host::AssetRouter& a, ServeEventSink& e, std::string tok)
+      : options(o), ops(t), assets(a), events(e), token(std::move(tok)) {}
+
+  void install();
+  HandlerResponse admit(const Request& req, Response& res) const;
+  [[nodiscard]] bool authorized(const Request& req) const;
+  void handleCall(const Request& req, Response& res, const httplib::ContentReader& reader);
+  void handleEvents(Response& res);
+  void handleAsset(const Request& req, Response& res) const;
+
+  const ServeOptions options;
+  OperationTable& ops;
+  const host::AssetRouter& assets;
+  ServeEventSink& events;
+  const std::string token;
+
+  HttpServer http;
+  std::thread listener;
+  std::atomic<bool> listenEnded{false};
+  int port = 0;
+};
+
+void BrowserServer::Impl::install() {
+  const std::size_t workers = options.workers > 0 ? options.workers : 1;
+  http.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  http.set_payload_max_length(options.maxBody);
+  http.set_keep_alive_timeout(kKeepAliveSeconds);
+  http.set_socket_options(reuseAddressOnly);
+
+  http.set_pre_routing_handler([this](const Request& req, Response& res) { return admit(req, res); });
+  http.Post("/api/call", [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
+    handleCall(req, res, reader);
+  });
+  http.Get("/api/events", [this](const Request&, Response& res) { handleEvents(res); });
+  http.Get(".*", [this](const Request& req, Response& res) { handleAsset(req, res); });
+
+  // Answers that httplib makes itself (413, a broken request line, no route) get the same
+  // JSON error body as ours; answers that already have a body keep it.
+  http.set_error_handler([](const Request&, Response& res) {
+    if (res.body.empty() && !res.is_chunked_content_provider_)
+      answerError(res, res.status, defaultErrorText(res.status));
+  });
+  http.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
+    answerError(res, 500, "внутренняя ошибка сервера");
+  });
+}
+
+HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) const {
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Content-Type-Options", "nosniff");
+
+  if (req.get_header_value_count("Host") != 1 || !HostAllowed(req.get_header_value("Host"), port)) {
+    answerError(res, 403, "запрещено: запрос к чужому адресу сервера");
+    return HandlerResponse::Handled;
+  }
+  if (req.has_header("Origin") &&
+      (req.get_header_value_count("Origin") != 1 || !OriginAllowed(req.get_header_value("Origin"), port))) {
+    answerError(res, 403, "запрещено: запрос со страницы другого сайта");
+    return HandlerResponse::Handled;
+  }
+
+  // Opening the address with ?token= hands the token to the page as a cookie; the redirect
+  // takes the token out of the address bar and the history.
+  if (req.method == "GET" && req.has_param("token")) {
+    if (!TokenMatches(req.get_param_value("token"), token)) {
+      answerError(res, 401, "нет доступа: неверный токен");
+      return HandlerResponse::Handled;
+    }
+    res.set_header("Set-Cookie", TokenCookieName(port) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    res.set_redirect("/", 303);
+    return HandlerResponse::Handled;
+  }
+
+  if ((req.path.starts_with("/api/") || host::AssetRouter::IsTemplatePath(req.path)) && !authorized(req)) {
+    answerError(res, 401, "нет доступа: неверный или отсутствующий токен");
+    return HandlerResponse::Handled;
+  }
+  return HandlerResponse::Unhandled;
+}
+
+bool BrowserServer::Impl::authorized(const Request& req) const {
+  if (req.has_header(kTokenHeader) && TokenMatches(req.get_header_value(kTokenHeader), token)) return true;
+  const std::string cookie = TokenCookieName(port);
+  for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+    const std::string header = req.get_header_value("Cookie", i);
+    if (const auto value = CookieValue(header, cookie); value && TokenMatches(*value, token)) return true;
+  }
+  return false;
+}
+
+void BrowserServer::Impl::handleCall(const Request&, Response& res, const httplib::ContentReader& reader) {
+  std::string body;
+  bool tooLarge = false;
+  const bool read = reader([&](const char* data, std::size_t length) {
+    if (body.size() + length > options.maxBody) {
+      tooLarge = true;
+      return false;
+    }
+    body.append(data, length);
+    return true;
+  });
+  if (tooLarge || res.status == 413) return answerError(res, 413, defaultErrorText(413));
+  if (!read) return answerError(res, 400, "не удалось прочитать запрос");
+
+  const auto request = ParseJson(body);
+  if (!request) return answerError(res, 400, "некорректный JSON запроса: " + request.error().message);
+  if (!request->is_object()) return answerError(res, 400, "запрос должен быть объектом JSON");
+  const auto op = request->find("op");
+  if (op == request->end() || !op->is_string())
+    return answerError(res, 400, "в запросе нет имени операции (строка \"op\")");
+  Json args = Json::array();
+  if (const auto it = request->find("args"); it != request->end() && !it->is_null()) {
+    if (!it->is_array()) return answerError(res, 400, "аргументы операции (\"args\") должны быть списком");
+    args = *it;
+  }
+
+  Result<Json> result;
+  try {
+    result = ops.Call(op->get_ref<const std::string&>(), args);
+  } catch (const std::exception& e) {
+    return answerError(res, 500, std::string("внутренняя ошибка: ") + e.what());
+  }
+  if (!result) return answerError(res, 422, result.error().message);
+  res.status = 200;
+  res.set_content(CompactJson(Json{{"result", std::move(*result)}}), "application/json");
+}
+
+void BrowserServer::Impl::handleEvents(Response& res) {
+  auto subscribed = events.Subscribe();
+  if (!subscribed) return answerError(res, 503, subscribed.error().message);
+  std::shared_ptr<EventStream> stream = std::move(*subscribed);
+  // The exact type "text/event-stream" keeps httplib from compressing the stream, which
+  // would hold frames back in the compressor.
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [stream, keepAlive = options.keepAlive, greeted = false](std::size_t, httplib::DataSink& sink) mutable {
+        std::string chunk;
+        if (!greeted) {
+          greeted = true;
+          chunk = "retry: 3000\n: connected\n\n";
+        } else {
+          auto next = stream->Next(keepAlive);
+          if (!next) return false;  // dropped by the sink, or the server is stopping
+          chunk = next->empty() ? std::string(": keep-alive\n\n") : std::move(*next);
+        }
+        return sink.write(chunk.data(), chunk.size());
+      },
+      [this, stream](bool) { events.Unsubscribe(stream); });
+}
+
+void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
+  ServedFile file = assets.Serve(req.path);
+  res.status = file.status;
+  res.set_content(std::move(file.body),
+                  file.contentType.empty() ? "application/octet-stream" : file.contentType);
+}
+
+BrowserServer::BrowserServer(ServeOptions options, OperationTable& ops, const host::AssetRouter& assets,
+                             ServeEventSink& events, std::string token)
+    : impl_(std::make_unique<Impl>(options, ops, assets, events, std::move(token))) {
+  impl_->install();
+}
+
+BrowserServer::~BrowserServer() {
+  Stop();
+}
+
+Result<int> BrowserServer::Start() {
+  Impl& s = *impl_;
+  if (s.listener.joinable()) return Fail("сервер уже запущен");
+  if (s.options.port < 0 || s.options.port > 65535)
+    return Fail("неверный порт: " + std::to_string(s.options.port));
+  if (s.options.port > 0) {
+    if (!s.http.bind_to_port(kHost, s.options.port))
+      return Fail("не удалось открыть порт 127.0.0.1:" + std::to_string(s.options.port) + ": " +
+                  std::generic_category().message(errno));
+    s.port = s.options.port;
+  } else {
+    const int bound = s.http.bind_to_any_port(kHost);
+    if (bound <= 0)
+      return Fail("не удалось открыть свободный порт на 127.0.0.1: " +
+                  std::generic_category().message(errno));
+    s.port = bound;
+  }
+  if (!s.http.WidenBacklog())
+    return Fail("не удалось открыть порт 127.0.0.1:" + std::to_string(s.port) + ": " +
+                std::generic_category().message(errno));
+  s.events.Open();
+  s.listenEnded = false;
+  s.listener = std::thread([&s] {
+    s.http.listen_after_bind();
+    s.listenEnded = true;
+  });
+  return s.port;
+}
+
+void BrowserServer::Stop() {
+  Impl& s = *impl_;
+  if (!s.listener.joinable()) return;
+  s.events.CloseAll();
+  // httplib's stop() does nothing until the accept loop has begun; wait for it (or for the
+  // loop to have ended on its own) so that the join below cannot hang.
+  while (!s.http.is_running() && !s.listenEnded) std::this_thread::yield();
+  s.http.stop();
+  s.listener.join();
+}
+
+int BrowserServer::port() const {
+  return impl_->port;
+}
+
+std::string BrowserServer::Url() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+}
+
+}  // namespace velmora::serve
