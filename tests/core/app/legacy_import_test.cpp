@@ -40,7 +40,7 @@ TEST_F(LegacyImportTest, OldNotepadTextBecomesADraftNote) {
   const auto notes = *store->ListNotes(1);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].Title, "Черновик");
-  EXPECT_EQ(notes[0].Content, "старые заметки\nвторая строка");
+  EXPECT_EQ(store->GetNote(notes[0].ID)->Content, "старые заметки\nвторая строка");
   EXPECT_EQ(*store->GetKV("notepad"), "");
   importLegacyData(config::Config{}, *store);
   EXPECT_EQ(store->ListNotes(1)->size(), 1u);
