@@ -92,6 +92,9 @@ void BrowserServer::Impl::install() {
   http.set_payload_max_length(options.maxBody);
   http.set_keep_alive_timeout(kKeepAliveSeconds);
   http.set_socket_options(reuseAddressOnly);
+  // An answer goes out in two writes (head, then body); with Nagle's algorithm the body then
+  // waits for the client's delayed acknowledgement, some 40 ms per call.
+  http.set_tcp_nodelay(true);
 
   http.set_pre_routing_handler([this](const Request& req, Response& res) { return admit(req, res); });
   http.Post("/api/call", [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
