@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <span>
 
+#include "core/app/legacy_import.h"
 #include "core/logging/logging.h"
+#include "host/browser_mode.h"
 
 namespace velmora::host {
 
@@ -40,6 +42,14 @@ bool Startup::OpenStore() {
   return true;
 }
 
+void Startup::ImportLegacyData() { importLegacyData(config_, *store_); }
+
+void Startup::LoadCalendar() {
+  auto loaded = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv()));
+  if (!loaded.Err) logging::Errorf("календарь: {} (фолбэк пн-пт)", loaded.Err.error().message);
+  calendar_ = std::move(loaded.Cal);
+}
+
 void Startup::Shutdown() {
   if (store_) {
     (void)store_->Close();
@@ -53,6 +63,13 @@ int Run(const Options& options, const paths::Environment& env) {
   startup.OpenLog();
   startup.LoadConfig();
   if (!startup.OpenStore()) return 1;
+  startup.ImportLegacyData();
+  startup.LoadCalendar();
+  if (options.serve) {
+    const int code = RunBrowserMode(startup, options);
+    startup.Shutdown();
+    return code;
+  }
   // Without a window to run, the program ends here, taking down what it brought up.
   startup.Shutdown();
   return 0;

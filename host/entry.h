@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/clock.h"
+#include "core/calendar/calendar.h"
 #include "core/config/config.h"
 #include "core/paths/paths.h"
 #include "core/store/store.h"
@@ -35,22 +37,32 @@ class Startup {
   // Opens panel.db and requisites.db with their migrations. On failure logs "panel.db: ..."
   // and returns false.
   [[nodiscard]] bool OpenStore();
+  // Carries the configuration's seed lists and an old notepad text into the store, once.
+  void ImportLegacyData();
+  // Loads the production calendar (seeding its file when missing); a failure is logged and
+  // the calendar answers Monday to Friday for the years it has no data for.
+  void LoadCalendar();
   // Takes down what start-up brought up, last first: closes the store.
   void Shutdown();
 
   [[nodiscard]] const paths::Paths& paths() const { return *paths_; }
   [[nodiscard]] config::Config& config() { return config_; }
   [[nodiscard]] Store& store() { return *store_; }
+  [[nodiscard]] Calendar& calendar() { return *calendar_; }
+  [[nodiscard]] const Clock& clock() const { return clock_; }
 
  private:
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;
   config::Config config_;
+  SystemClock clock_;
   std::unique_ptr<Store> store_;
+  std::unique_ptr<Calendar> calendar_;
 };
 
-// Runs the program with the options: start-up, the run, shutdown. Returns the process's exit
+// Runs the program with the options: start-up, the run (browser mode with --serve),
+// shutdown. Returns the process's exit
 // code: 0 after a normal end, 1 when start-up could not go on.
 int Run(const Options& options, const paths::Environment& env);
 

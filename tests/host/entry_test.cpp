@@ -111,6 +111,21 @@ TEST_F(VelmoraRun, VersionHelpAndUnknownOptions) {
   EXPECT_FALSE(fs::exists(tmp.path() / "xdg"));
 }
 
+TEST_F(VelmoraRun, PortBelongsToBrowserMode) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad{
+      {{"--port", "8080"}, "параметр --port действует только вместе с --serve"},
+      {{"--serve", "--port", "70000"}, "неверный порт --port: 70000"},
+      {{"--serve", "--port=x"}, "неверный порт --port: x"},
+      {{"--serve", "--port"}, "у параметра --port нет значения"},
+  };
+  for (const auto& [args, message] : bad) {
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.exitCode, 2) << args.back();
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+  }
+  EXPECT_NE(run({"--help"}).out.find("--serve"), std::string::npos);
+}
+
 TEST_F(VelmoraRun, FirstRunFillsAnEmptyFolderAndASecondRunChangesNothing) {
   const Outcome first = runOnData();
   ASSERT_EQ(first.exitCode, 0) << first.err;
