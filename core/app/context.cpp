@@ -4,14 +4,14 @@
 
 namespace velmora {
 
-AppContext::AppContext(config::Config config, std::int64_t profileID, Store& store_, Calendar& calendar_,
-                       const Clock& clock_, const paths::Paths& paths_, platform::Desktop desktop_)
-    : store(store_),
-      calendar(calendar_),
-      tracker(store_, calendar_),
-      clock(clock_),
-      paths(paths_),
-      desktop(desktop_),
+AppContext::AppContext(config::Config config, std::int64_t profileID, Store& st, Calendar& cal, const Clock& clk,
+                       const paths::Paths& dirs, platform::Desktop desk)
+    : store(st),
+      calendar(cal),
+      tracker(st, cal),
+      clock(clk),
+      paths(dirs),
+      desktop(desk),
       config_(std::move(config)),
       profileID_(profileID) {}
 

@@ -22,8 +22,8 @@ namespace velmora {
 
 class AppContext {
  public:
-  AppContext(config::Config config, std::int64_t profileID, Store& store, Calendar& calendar, const Clock& clock,
-             const paths::Paths& paths, platform::Desktop desktop);
+  AppContext(config::Config config, std::int64_t profileID, Store& st, Calendar& cal, const Clock& clk,
+             const paths::Paths& dirs, platform::Desktop desk);
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
