@@ -6,6 +6,13 @@ namespace velmora {
 
 PanelOps::PanelOps(AppContext& ctx) : ctx_(ctx) {}
 
+Window* PanelOps::enterState(bool notifyMode, bool collapsed) {
+  std::lock_guard lock(ctx_.mu);
+  notifyMode_ = notifyMode;
+  collapsed_ = collapsed;
+  return win_.get();
+}
+
 Window* PanelOps::window() {
   std::lock_guard lock(ctx_.mu);
   return win_.get();
@@ -18,13 +25,7 @@ void PanelOps::ShowPanel() {
   if (hasWindow) ctx_.emit("mode:panel");
   {
     std::lock_guard op(ctx_.winOp);
-    Window* win = nullptr;
-    {
-      std::lock_guard lock(ctx_.mu);
-      win = win_.get();
-      notifyMode_ = false;
-      collapsed_ = false;
-    }
+    Window* win = enterState(/*notifyMode=*/false, /*collapsed=*/false);
     if (!win) return;
     hideTab();
     win->PanelBounds(kPanelWidth);
@@ -35,13 +36,7 @@ void PanelOps::ShowPanel() {
 
 void PanelOps::HidePanel() {
   std::lock_guard op(ctx_.winOp);
-  Window* win = nullptr;
-  {
-    std::lock_guard lock(ctx_.mu);
-    win = win_.get();
-    notifyMode_ = false;
-    collapsed_ = true;
-  }
+  Window* win = enterState(/*notifyMode=*/false, /*collapsed=*/true);
   if (!win) return;
   win->Hide();
   showTab(*win);
@@ -74,13 +69,7 @@ void PanelOps::SetDragging(bool dragging) {
 
 void PanelOps::EnterNotifyMode(int height) {
   std::lock_guard op(ctx_.winOp);
-  Window* win = nullptr;
-  {
-    std::lock_guard lock(ctx_.mu);
-    win = win_.get();
-    notifyMode_ = true;
-    collapsed_ = false;
-  }
+  Window* win = enterState(/*notifyMode=*/true, /*collapsed=*/false);
   if (!win) return;
   hideTab();
   win->NotifyBounds(kNotifyWidth, height);

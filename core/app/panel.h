@@ -94,6 +94,8 @@ class PanelOps {
   Window* window();
 
  private:
+  // Sets the two state flags under ctx.mu; the window, or nullptr before start-up found it.
+  Window* enterState(bool notifyMode, bool collapsed);
   // Both run with ctx.winOp held.
   void showTab(Window& win);
   void hideTab();
