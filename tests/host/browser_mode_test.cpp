@@ -1,6 +1,6 @@
 // The real `velmora --serve` over real HTTP: a page's calls, the events it listens to, the
-// journal download, and a clean end. The program runs on a temporary data folder with
-// temporary HOME and XDG folders, so the real user's data is never touched.
+// journal download, and a clean end. The program runs on a temporary data folder in an
+// environment isolated in a temporary folder.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,9 +21,8 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "tests/host/child_env.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace velmora {
 namespace {
@@ -45,23 +44,11 @@ std::string todayText() {
 class ServeProcess {
  public:
   explicit ServeProcess(const TempDir& tmp) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_")) envStrings.emplace_back(entry);
-    }
-    envStrings.push_back("HOME=" + (tmp.path() / "home").string());
-    envStrings.push_back("XDG_DATA_HOME=" + (tmp.path() / "xdg-data").string());
-    envStrings.push_back("XDG_CONFIG_HOME=" + (tmp.path() / "xdg-config").string());
-    envStrings.push_back("XDG_RUNTIME_DIR=" + (tmp.path() / "xdg-runtime").string());
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> envStrings = testing::IsolatedEnvironment(tmp.path());
+    std::vector<char*> envp = testing::ExecArray(envStrings);
     std::vector<std::string> argStrings{VELMORA_BINARY, "--serve", "--port", "0", "--data-dir",
                                         (tmp.path() / "data").string()};
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = testing::ExecArray(argStrings);
 
     int out[2];
     if (::pipe(out) != 0) return;
