@@ -4,8 +4,11 @@
 #include <span>
 
 #include "core/app/legacy_import.h"
+#include "core/calendar/xmlcalendar.h"
+#include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
 #include "host/browser_mode.h"
+#include "platform/linux/vault_keys.h"
 
 namespace velmora::host {
 
@@ -33,7 +36,12 @@ void Startup::LoadConfig() {
 }
 
 bool Startup::OpenStore() {
-  auto opened = Store::Open(paths_->DBFile());
+  // Without a home folder there is no private place for a key file; the vault then refuses
+  // to store passwords rather than keep them in the clear.
+  if (auto configDir = linux_platform::UserConfigDir())
+    vaultKeys_ =
+        std::make_unique<linux_platform::LinuxVaultKeys>(*configDir, linux_platform::SecretServiceKeyring());
+  auto opened = Store::Open(paths_->DBFile(), StoreOptions{nullptr, vaultKeys_.get()});
   if (!opened) {
     logging::Errorf("panel.db: {}", opened.error().message);
     return false;
@@ -42,12 +50,17 @@ bool Startup::OpenStore() {
   return true;
 }
 
+void Startup::MigrateRules() {
+  if (auto migrated = MigrateRulesToTracks(*store_); !migrated)
+    logging::Errorf("миграция правил в сроки: {}", migrated.error().message);
+}
+
 void Startup::ImportLegacyData() { importLegacyData(config_, *store_); }
 
 void Startup::LoadCalendar() {
-  auto loaded = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv()));
-  if (!loaded.Err) logging::Errorf("календарь: {} (фолбэк пн-пт)", loaded.Err.error().message);
-  calendar_ = std::move(loaded.Cal);
+  auto [cal, err] = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv()));
+  if (!err) logging::Errorf("календарь: {} (фолбэк пн-пт)", err.error().message);
+  calendar_ = std::move(cal);
 }
 
 void Startup::Shutdown() {
@@ -63,6 +76,7 @@ int Run(const Options& options, const paths::Environment& env) {
   startup.OpenLog();
   startup.LoadConfig();
   if (!startup.OpenStore()) return 1;
+  startup.MigrateRules();
   startup.ImportLegacyData();
   startup.LoadCalendar();
   if (options.serve) {
