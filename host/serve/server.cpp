@@ -69,7 +69,12 @@ std::string attachmentHeader(std::string_view name) {
     const auto c = static_cast<unsigned char>(ch);
     const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
                        c == '-' || c == '_';
-    ascii += c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? ch : '_';
+    // One "_" for each character the plain name cannot carry (UTF-8 continuation bytes add none).
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      ascii += ch;
+    } else if (c < 0x80 || c >= 0xC0) {
+      ascii += '_';
+    }
     if (plain) {
       encoded += ch;
     } else {

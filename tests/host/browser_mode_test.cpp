@@ -211,7 +211,10 @@ TEST_F(BrowserModeTest, ATrackThroughItsLifeWithEventsAndTheJournalDownload) {
   EXPECT_TRUE(std::regex_match(
       row, std::regex("Проверка клиента;step_done:Запросить документы;" + today + R"(;\d{4}-\d\d-\d\d \d\d:\d\d\r\n)")))
       << row;
-  EXPECT_NE(file->get_header_value("Content-Disposition").find("filename*=UTF-8''%D0%B6"), std::string::npos);
+  // httplib's client decodes the percent-encoded name of the header.
+  EXPECT_NE(file->get_header_value("Content-Disposition").find("filename*=UTF-8''журнал_ПОДФТ_" + today + ".csv"),
+            std::string::npos)
+      << file->get_header_value("Content-Disposition");
   auto again = client().Get(path.c_str(), {{"X-Velmora-Token", server->token}});
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 404);
