@@ -5,16 +5,15 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/scratch_dir.h"
 #include "core/app/app.h"
 #include "host/common/asset_router.h"
 #include "host/serve/server.h"
@@ -32,10 +31,7 @@ constexpr EmbeddedFile kPage[] = {{"index.html", "<!doctype html><title>Velmora<
 class BenchApp {
  public:
   explicit BenchApp(int tracks) : clock_(kNow) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    paths_.emplace(paths::Paths::Resolve(paths::Environment{}, (dir_ / "data").string()));
+    paths_.emplace(paths::Paths::Resolve(paths::Environment{}, (dir_.path() / "data").string()));
     if (auto ensured = paths_->Ensure(); !ensured) throw std::runtime_error(ensured.error().message);
     auto opened = Store::Open(paths_->DBFile(), StoreOptions{&clock_, nullptr});
     if (!opened) throw std::runtime_error(opened.error().message);
@@ -68,8 +64,6 @@ class BenchApp {
   ~BenchApp() {
     app_.reset();
     (void)store_->Close();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   App& app() { return *app_; }
@@ -77,7 +71,7 @@ class BenchApp {
   const Clock& clock() const { return clock_; }
 
  private:
-  std::filesystem::path dir_;
+  bench::ScratchDir dir_;
   FixedClock clock_;
   std::optional<paths::Paths> paths_;
   std::unique_ptr<Store> store_;
