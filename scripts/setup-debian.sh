@@ -12,6 +12,7 @@ packages=(
   libayatana-appindicator3-dev libsecret-1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils libglib2.0-bin xdg-user-dirs
+  fonts-inter fonts-noto-color-emoji
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth openbox xdotool x11-utils dbus-x11 chromium webkit2gtk-driver nodejs python3)

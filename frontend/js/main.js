@@ -374,29 +374,29 @@
     var calendarHost = $('deadlineCalendar');
     if (calendarHost) run('calendarView', 'mount', calendarHost);
 
-    // 3. Profiles and tiles.
-    renderProfiles();
+    // 3. Profiles and tiles. What the first render waits for is collected in `booting`.
+    var booting = [renderProfiles()];
     renderTiles();
 
     // 4. Modules, in this order.
-    run('templates', 'init');
-    run('deadlines', 'init');
-    run('reminders', 'init');
-    run('docs', 'init');
-    run('requisites', 'init');
-    run('egrul', 'init');
-    run('notepad', 'init');
-    run('settings', 'init');
-    run('notify', 'init');
-    run('vault', 'init');
+    ['templates', 'deadlines', 'reminders', 'docs', 'requisites', 'egrul', 'notepad', 'settings', 'notify', 'vault'].forEach(
+      function (name) {
+        booting.push(run(name, 'init'));
+      }
+    );
 
-    // 5. The stored tab order; on failure the page order stays.
-    app()
-      .GetConfig()
-      .then(function (cfg) {
-        apply(cfg && cfg.settings ? cfg.settings.tabOrder : null);
-      })
-      .catch(function () {});
+    // 5. The stored tab order; on failure (also of an operation the core does not offer) the
+    //    page order stays.
+    booting.push(
+      Promise.resolve()
+        .then(function () {
+          return app().GetConfig();
+        })
+        .then(function (cfg) {
+          apply(cfg && cfg.settings ? cfg.settings.tabOrder : null);
+        })
+        .catch(function () {})
+    );
 
     // 6. The core's events.
     V.on('tiles:changed', renderTiles);
@@ -405,7 +405,7 @@
       switchTab('settings');
     });
     V.on('panel:shown', function () {
-      run('deadlines', 'render'); // the day may have changed
+      run('deadlines', 'refresh'); // the day may have changed
       renderTiles(); // new scripts may have appeared
     });
 
@@ -420,6 +420,15 @@
 
     // 8. The edit context menu.
     document.addEventListener('contextmenu', onContextMenu);
+
+    // The first render is on screen once every start-up read has settled, well or not.
+    Promise.all(
+      booting.map(function (p) {
+        return Promise.resolve(p).catch(function () {});
+      })
+    ).then(function () {
+      V.ready = true;
+    });
   }
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
