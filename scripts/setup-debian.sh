@@ -15,7 +15,7 @@ packages=(
   fonts-inter fonts-noto-color-emoji
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth openbox xdotool x11-utils dbus-x11 chromium webkit2gtk-driver nodejs python3)
+  packages+=(xvfb xauth openbox xdotool x11-utils dbus-x11 chromium webkit2gtk-driver nodejs python3 faketime)
 fi
 
 missing=()

@@ -1,7 +1,7 @@
 // Shared set-up of the page tests: a real `velmora --serve` on a temporary data folder and
 // Debian's Chromium driven by playwright-core.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -9,10 +9,29 @@ import { chromium } from 'playwright-core';
 
 const BIN = process.env.VELMORA_BIN;
 
+// Debian's libfaketime (package "faketime"), which lets a test choose the program's "now".
+function faketimeLibrary() {
+  for (const dir of readdirSync('/usr/lib')) {
+    const lib = join('/usr/lib', dir, 'faketime', 'libfaketime.so.1');
+    if (existsSync(lib)) return lib;
+  }
+  throw new Error('libfaketime is missing: install the Debian package "faketime"');
+}
+
 // Starts browser mode on a fresh data folder (or the one given) and resolves once it has
-// printed its address. The caller must await stop().
-export async function startVelmora({ dataDir, env = {} } = {}) {
+// printed its address. With `now` ("YYYY-MM-DD HH:MM:SS", local time) the program's clock
+// starts at that moment and runs on from there. The caller must await stop().
+export async function startVelmora({ dataDir, env = {}, now } = {}) {
   if (!BIN) throw new Error('VELMORA_BIN is not set');
+  if (now) {
+    env = {
+      LD_PRELOAD: faketimeLibrary(),
+      FAKETIME: `@${now}`,
+      // Timeouts and the scheduler's ticks keep real time.
+      FAKETIME_DONT_FAKE_MONOTONIC: '1',
+      ...env,
+    };
+  }
   const home = mkdtempSync(join(tmpdir(), 'velmora-page-home-'));
   const dir = dataDir ?? mkdtempSync(join(tmpdir(), 'velmora-page-data-'));
   const proc = spawn(BIN, ['--serve', '--port', '0', '--data-dir', dir], {
@@ -79,12 +98,103 @@ export async function launchBrowser() {
 }
 
 // Opens the panel page in a 380-pixel-wide viewport and waits until the shell has rendered.
-export async function openPanel(browser, app) {
-  const page = await browser.newPage({ viewport: { width: 380, height: 760 } });
+// With `now` ("YYYY-MM-DD HH:MM:SS", local time) the page's Date stands still at that moment
+// (its timers keep running); `beforeLoad` runs on the page before its first script.
+export async function openPanel(browser, app, { now, beforeLoad } = {}) {
+  const page = await browser.newPage({ viewport: { width: 380, height: 760 }, locale: 'ru-RU' });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
+  if (now) await page.clock.setFixedTime(new Date(now.replace(' ', 'T')));
+  if (beforeLoad) await page.addInitScript(beforeLoad);
   await page.goto(app.url);
   await page.waitForFunction(() => window.Velmora && window.Velmora.ready === true, null, { timeout: 15000 });
   page.pageErrors = errors;
   return page;
+}
+
+// An init script (for openPanel's `beforeLoad`) that makes the page believe it runs in the
+// desktop window: calls go through the native message handler, answered here over the loopback
+// API, and the core's events arrive the way the desktop host delivers them. Every call is
+// recorded in window.__hostCalls as {op, args}. Self-contained: it runs inside the page.
+export function emulateDesktopHost() {
+  const calls = (window.__hostCalls = []);
+  window.webkit = {
+    messageHandlers: {
+      velmora: {
+        postMessage(msg) {
+          calls.push({ op: msg.op, args: msg.args });
+          fetch('/api/call', {
+            method: 'POST',
+            credentials: 'same-origin',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify({ op: msg.op, args: msg.args }),
+          })
+            .then(async (res) => {
+              const body = await res.json();
+              window.Velmora.__settle(msg.id, res.ok, res.ok ? body.result : body.error);
+            })
+            .catch((e) => window.Velmora.__settle(msg.id, false, String(e)));
+        },
+      },
+    },
+  };
+  const events = new EventSource('/api/events');
+  for (const name of [
+    'profile:changed', 'deadlines:changed', 'reminders:changed', 'calendar:changed',
+    'notify:changed', 'mode:panel', 'panel:shown',
+  ]) {
+    events.addEventListener(name, (e) => window.Velmora.__dispatch(name, JSON.parse(e.data)));
+  }
+}
+
+// Resolves once the element's text (trimmed) equals the text; fails with what it showed.
+export async function waitText(page, selector, text, timeout = 5000) {
+  try {
+    await page.waitForFunction(
+      ([sel, want]) => {
+        const el = document.querySelector(sel);
+        return !!el && el.textContent.trim() === want;
+      },
+      [selector, text],
+      { timeout }
+    );
+  } catch (e) {
+    const shown = await page.evaluate((sel) => document.querySelector(sel)?.textContent ?? null, selector);
+    throw new Error(`${selector}: expected ${JSON.stringify(text)}, shows ${JSON.stringify(shown)}`);
+  }
+}
+
+// The text of the newest toast of that kind ("ok" or "err"), waiting for one to appear.
+export async function lastToast(page, kind, timeout = 5000) {
+  const toast = page.locator(`#toasts .toast.${kind}`).last();
+  await toast.waitFor({ timeout });
+  return (await toast.textContent()).trim();
+}
+
+const MONTHS = [
+  'Январь', 'Февраль', 'Март', 'Апрель', 'Май', 'Июнь',
+  'Июль', 'Август', 'Сентябрь', 'Октябрь', 'Ноябрь', 'Декабрь',
+];
+
+// Steps a month grid (its title in `.cal-title`, buttons with data-act prev/next or
+// cal-prev/cal-next) to the month of the YYYY-MM-DD date.
+export async function showMonth(scope, iso) {
+  const [y, m] = iso.split('-').map(Number);
+  const want = y * 12 + m;
+  for (let i = 0; i < 48; i++) {
+    const [name, year] = (await scope.locator('.cal-title').textContent()).trim().split(' ');
+    const shown = Number(year) * 12 + MONTHS.indexOf(name) + 1;
+    if (shown === want) return;
+    await scope.locator(shown < want ? '[data-act$="next"]' : '[data-act$="prev"]').click();
+  }
+  throw new Error(`month of ${iso} not reached`);
+}
+
+// Chooses a date in the open date picker.
+export async function pickInPicker(page, iso) {
+  const picker = page.locator('#overlay .picker');
+  await picker.waitFor();
+  await showMonth(picker, iso);
+  await picker.locator(`.cal-day[data-date="${iso}"]`).click();
+  await picker.waitFor({ state: 'detached' });
 }

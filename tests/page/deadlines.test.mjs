@@ -1,0 +1,180 @@
+// The "Сроки" tab against the real core: the track editor's live preview, starting and
+// completing tracks, the reminders editor and the production calendar.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  call, lastToast, launchBrowser, openPanel, pickInPicker, showMonth, startVelmora, waitText,
+} from './harness.mjs';
+
+// The program and the page both live on 20 January 2026, after the New Year holidays.
+const NOW = '2026-01-20 10:00:00';
+const HOSTILE = '<img src=x onerror="window.__pwned=1">';
+
+describe('deadlines tab', () => {
+  let app;
+  let browser;
+  let page;
+
+  before(async () => {
+    app = await startVelmora({ now: NOW });
+    browser = await launchBrowser();
+    page = await openPanel(browser, app, { now: NOW });
+    await page.click('.tab[data-tab="deadlines"]');
+  });
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('the editor previews dates live, and a saved track is started and advanced by an outcome', async () => {
+    const editor = page.locator('#trackEditor');
+    await page.click('#btnNewTrack');
+    await editor.locator('[data-f="name"]').fill('Отчёт ' + HOSTILE);
+    await editor.locator('.start-slot .date-btn').click();
+    await pickInPicker(page, '2026-01-01');
+
+    const step1 = '#trackEditor .step-card[data-step="0"]';
+    const step2 = '#trackEditor .step-card[data-step="1"]';
+    await page.fill(`${step1} [data-f="title"]`, 'Собрать документы');
+    // 0 working days from 1 January, moved off the holidays: the first working day of 2026.
+    await waitText(page, `${step1} .step-date`, '→ 12.01.2026');
+
+    await editor.locator('[data-act="step-add"]').click();
+    await page.fill(`${step2} [data-f="title"]`, 'Сдать отчёт');
+    await waitText(page, `${step2} .step-summary`, '3 рабочих дней от фактической даты пред. шага');
+    await waitText(page, `${step2} .step-date`, '→ 15.01.2026');
+
+    const offset = page.locator(`${step2} [data-f="offsetN"]`);
+    await offset.fill('');
+    await offset.pressSequentially('10');
+    await waitText(page, `${step2} .step-result`, 'Получится: 26.01.2026');
+
+    // The answer for 5 is held back until after the answer for 3: it must not replace it.
+    let holdNext = false;
+    await page.route('**/api/call', async (route) => {
+      if (holdNext && route.request().postDataJSON()?.op === 'PreviewTrack') {
+        holdNext = false;
+        await new Promise((r) => setTimeout(r, 800));
+      }
+      await route.continue();
+    });
+    holdNext = true;
+    await offset.fill('5');
+    await page.waitForTimeout(300);
+    await offset.fill('3');
+    await waitText(page, `${step2} .step-date`, '→ 15.01.2026');
+    await page.waitForTimeout(1000);
+    await waitText(page, `${step2} .step-date`, '→ 15.01.2026', 100);
+    await page.unroute('**/api/call');
+    assert.equal(holdNext, false, 'the answer for 5 was held back');
+    assert.equal(await offset.evaluate((el) => el === document.activeElement), true, 'the previews must not take the focus from the field');
+
+    // The advanced mode: the first step branches.
+    await editor.locator('.seg[data-seg="mode"] [data-value="advanced"]').click();
+    await page.click(`${step1} [data-act="out-add"]`);
+    await editor.locator('[data-act="save"]').click();
+    assert.equal(await lastToast(page, 'err'), 'У каждого исхода должна быть подпись кнопки');
+    await page.fill(`${step1} .out-row[data-out="0"] [data-f="label"]`, 'Принято');
+    await page.selectOption(`${step1} .out-row[data-out="0"] [data-f="nextOrd"]`, '1');
+    await page.click(`${step1} [data-act="out-add"]`);
+    await page.fill(`${step1} .out-row[data-out="1"] [data-f="label"]`, 'Отказ');
+    await editor.locator('[data-act="save"]').click();
+
+    const card = page.locator('#trackList .track-card').first();
+    await card.waitFor();
+    await waitText(page, '#trackList .track-card .badge', 'Не запущен');
+    assert.equal(await card.locator('.track-name').textContent(), 'Отчёт ' + HOSTILE);
+    assert.equal(await page.locator('#trackList img').count(), 0);
+    assert.equal(await card.locator('.track-info').textContent(), '2 шаг(ов) · разовый');
+
+    // Started on 12 January, the first step was due that day: 8 days overdue on the 20th.
+    await card.locator('[data-act="start"]').click();
+    await pickInPicker(page, '2026-01-12');
+    await waitText(page, '#trackList .track-card .badge', 'Просрочено');
+    await waitText(page, '#trackList .track-card .track-info', 'Сейчас: Собрать документы · к 12.01.2026просрочено 8 дней');
+    const buttons = await card.locator('.track-actions button').allTextContents();
+    assert.deepEqual(buttons, ['Принято', 'Отказ', 'Остановить']);
+    await waitText(page, '#trackList .track-card .date-link', 'сегодня');
+
+    // Done on the 14th (picked on the card), "Принято" leads to the second step, counted from
+    // that actual date: 15, 16 and 19 January.
+    await card.locator('[data-act="date"]').click();
+    await pickInPicker(page, '2026-01-14');
+    await waitText(page, '#trackList .track-card .date-link', '14.01.2026');
+    await card.locator('[data-act="outcome"][data-outcome="0"]').click();
+    assert.equal(await lastToast(page, 'ok'), '«Собрать документы» отмечено: 14.01.2026');
+    await waitText(page, '#trackList .track-card .track-info', 'Сейчас: Сдать отчёт · к 19.01.2026просрочено 1 день');
+    await waitText(page, '#trackList .track-card .badge', 'Просрочено');
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  });
+
+  test('a reminder with two dates and their times is saved in the order added and listed by date', async () => {
+    const editor = page.locator('#reminderEditor');
+    await page.click('#btnNewReminder');
+    await editor.locator('[data-f="name"]').fill('Продлить лицензию');
+    const cal = editor.locator('.rem-cal');
+    await showMonth(cal, '2026-02-01');
+    await cal.locator('.cal-day[data-date="2026-02-20"]').click();
+    await cal.locator('.cal-day[data-date="2026-02-05"]').click();
+    await waitText(page, '#reminderEditor .rem-hint', 'Нажмите день — он добавится ниже. Для каждой даты вводится своё описание и время уведомления. (2/10)');
+    await cal.locator('.cal-day[data-date="2026-02-05"]').click();
+    assert.equal(await lastToast(page, 'err'), 'Эта дата уже добавлена ниже');
+
+    // Shown by date: the 5th first, although it was added second (item 1).
+    const blocks = editor.locator('.item-block');
+    assert.deepEqual(await blocks.locator('.item-head b').allTextContents(), ['05.02.2026', '20.02.2026']);
+    const fifth = editor.locator('.item-block[data-item="1"]');
+    const twentieth = editor.locator('.item-block[data-item="0"]');
+
+    // Times unlock with the first letter of the description, which keeps the focus.
+    assert.equal(await fifth.locator('[data-act="time-add"]').isDisabled(), true);
+    await fifth.locator('textarea').pressSequentially('Оплатить пошлину');
+    assert.equal(await fifth.locator('textarea').evaluate((el) => el === document.activeElement), true);
+    await fifth.locator('[data-act="time-add"]').click();
+    await fifth.locator('.time-row input').fill('10:30');
+
+    await twentieth.locator('textarea').fill('Подать заявление');
+    await twentieth.locator('[data-act="time-add"]').click();
+    await twentieth.locator('[data-act="time-add"]').click();
+    await twentieth.locator('.time-row[data-time="1"] input').fill('15:45');
+    // The calculator keeps the day number: 31 January plus one month rolls over to 3 March.
+    await editor.locator('.calc-base .date-btn').click();
+    await pickInPicker(page, '2026-01-31');
+    await editor.locator('[data-calc="n"]').fill('1');
+    await editor.locator('[data-calc="unit"]').selectOption('month');
+    await waitText(page, '#reminderEditor .calc-value', '03.03.2026');
+
+    await editor.locator('[data-act="save"]').click();
+
+    const card = page.locator('#reminderList .rem-card').first();
+    await card.waitFor();
+    assert.equal((await card.locator('.rem-count').textContent()).trim(), '2 дат(ы)');
+    assert.equal((await card.locator('.rem-dates').textContent()).trim(), '05.02.2026, 20.02.2026');
+    await card.locator('.rem-head').click();
+    await waitText(page, '#reminderList .rem-card .rem-item .rem-times', '🔔 10:30');
+    assert.deepEqual(
+      (await page.locator('#reminderList .rem-card .rem-times').allTextContents()).map((t) => t.trim()),
+      ['🔔 10:30', '🔔 09:00\u00a0\u00a0🔔 15:45']
+    );
+
+    const [stored] = await call(app, 'ListReminders');
+    assert.deepEqual(stored.items, [
+      { date: '2026-02-20', descr: 'Подать заявление', times: ['09:00', '15:45'] },
+      { date: '2026-02-05', descr: 'Оплатить пошлину', times: ['10:30'] },
+    ]);
+  });
+
+  test('the calendar marks the holidays of March 2026 with their names', async () => {
+    const view = page.locator('#deadlineCalendar');
+    await waitText(page, '#deadlineCalendar .cal-title', 'Январь 2026');
+    await showMonth(view, '2026-03-01');
+    const day = (d) => view.locator(`.cal-day[data-date="2026-03-${d}"]`);
+    await day('09').waitFor();
+    assert.match(await day('09').getAttribute('class'), /\bholiday\b/);
+    assert.equal(await day('09').getAttribute('title'), 'Нерабочий день');
+    assert.equal(await day('08').getAttribute('title'), 'Международный женский день');
+    assert.match(await day('08').getAttribute('class'), /\bweekend\b/);
+    assert.doesNotMatch(await day('10').getAttribute('class'), /\b(holiday|off)\b/);
+  });
+});
