@@ -173,19 +173,35 @@
     });
   }
 
-  var appObject = Object.create(null);
-  ops.forEach(function (op) {
-    appObject[op] = function () {
+  function method(op) {
+    return function () {
       var args = Array.prototype.slice.call(arguments).map(function (a) {
         return a === undefined ? null : a;
       });
       return transport(op, args);
     };
+  }
+
+  var appObject = Object.create(null);
+  ops.forEach(function (op) {
+    appObject[op] = method(op);
   });
   Object.freeze(appObject);
 
+  // A name the core does not bind still gets a method, so the call settles: the core rejects
+  // it with its own text instead of the page throwing before any promise exists. ("then" is
+  // left out so that the object is never mistaken for a promise.)
+  var appProxy = typeof Proxy === 'function'
+    ? new Proxy(appObject, {
+        get: function (target, prop) {
+          if (prop in target || typeof prop !== 'string' || prop === 'then') return target[prop];
+          return method(prop);
+        },
+      })
+    : appObject;
+
   V.app = function () {
-    return appObject;
+    return appProxy;
   };
 
   V.on = function (name, fn) {
