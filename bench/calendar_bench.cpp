@@ -2,13 +2,13 @@
 // for every plan preview, so it must stay cheap: no allocation per day, one lock per call.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/scratch_dir.h"
 #include "core/calendar/calendar.h"
 
 namespace {
@@ -20,24 +20,14 @@ using velmora::Date;
 class SeededCalendar {
  public:
   SeededCalendar() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    auto loaded = Calendar::Load(dir_ / "calendar-РФ.json", nullptr);
+    auto loaded = Calendar::Load(dir_.path() / "calendar-РФ.json", nullptr);
     if (!loaded.Err) throw std::runtime_error(loaded.Err.error().message);
     cal_ = std::move(loaded.Cal);
   }
-  ~SeededCalendar() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  SeededCalendar(const SeededCalendar&) = delete;
-  SeededCalendar& operator=(const SeededCalendar&) = delete;
-
   [[nodiscard]] const Calendar& get() const { return *cal_; }
 
  private:
-  std::filesystem::path dir_;
+  velmora::bench::ScratchDir dir_;
   std::unique_ptr<Calendar> cal_;
 };
 

@@ -2,13 +2,13 @@
 // the load must stay a fixed handful of queries however many steps there are.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/scratch_dir.h"
 #include "core/store/store.h"
 
 namespace {
@@ -20,10 +20,7 @@ using velmora::Store;
 class FilledStore {
  public:
   explicit FilledStore(int count) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    auto opened = Store::Open((dir_ / "panel.db").string());
+    auto opened = Store::Open((dir_.path() / "panel.db").string());
     if (!opened) throw std::runtime_error(opened.error().message);
     store_ = std::move(*opened);
     for (int i = 0; i < count; ++i) {
@@ -42,15 +39,10 @@ class FilledStore {
       if (auto saved = store_->SaveTrackFull(t); !saved) throw std::runtime_error(saved.error().message);
     }
   }
-  ~FilledStore() {
-    store_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   Store& store() { return *store_; }
 
  private:
-  std::filesystem::path dir_;
+  velmora::bench::ScratchDir dir_;  // declared first: removed after the store is closed
   std::unique_ptr<Store> store_;
 };
 

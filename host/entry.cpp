@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <span>
 
+#include "core/calendar/xmlcalendar.h"
+#include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
+#include "platform/linux/vault_keys.h"
 
 namespace velmora::host {
 
@@ -31,13 +34,29 @@ void Startup::LoadConfig() {
 }
 
 bool Startup::OpenStore() {
-  auto opened = Store::Open(paths_->DBFile());
+  // Without a home folder there is no private place for a key file; the vault then refuses
+  // to store passwords rather than keep them in the clear.
+  if (auto configDir = linux_platform::UserConfigDir())
+    vaultKeys_ =
+        std::make_unique<linux_platform::LinuxVaultKeys>(*configDir, linux_platform::SecretServiceKeyring());
+  auto opened = Store::Open(paths_->DBFile(), StoreOptions{nullptr, vaultKeys_.get()});
   if (!opened) {
     logging::Errorf("panel.db: {}", opened.error().message);
     return false;
   }
   store_ = std::move(*opened);
   return true;
+}
+
+void Startup::MigrateRules() {
+  if (auto migrated = MigrateRulesToTracks(*store_); !migrated)
+    logging::Errorf("миграция правил в сроки: {}", migrated.error().message);
+}
+
+void Startup::LoadCalendar() {
+  auto [cal, err] = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv()));
+  if (!err) logging::Errorf("календарь: {} (фолбэк пн-пт)", err.error().message);
+  calendar_ = std::move(cal);
 }
 
 void Startup::Shutdown() {
@@ -53,6 +72,8 @@ int Run(const Options& options, const paths::Environment& env) {
   startup.OpenLog();
   startup.LoadConfig();
   if (!startup.OpenStore()) return 1;
+  startup.MigrateRules();
+  startup.LoadCalendar();
   // Without a window to run, the program ends here, taking down what it brought up.
   startup.Shutdown();
   return 0;

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "core/calendar/calendar.h"
 #include "core/config/config.h"
 #include "core/paths/paths.h"
 #include "core/store/store.h"
+#include "core/store/vault.h"
 #include "host/command_line.h"
 
 namespace velmora::host {
@@ -32,22 +34,33 @@ class Startup {
   void OpenLog();
   // Loads config.json; a failure is logged and the defaults it returned are used.
   void LoadConfig();
-  // Opens panel.db and requisites.db with their migrations. On failure logs "panel.db: ..."
+  // Opens panel.db and requisites.db with their migrations, the vault's passwords kept under
+  // the user's key (Secret Service, or a private key file). On failure logs "panel.db: ..."
   // and returns false.
   [[nodiscard]] bool OpenStore();
+  // Converts legacy rules into tracks, once per database; a failure is logged and the
+  // conversion is tried again at the next start.
+  void MigrateRules();
+  // Loads the production calendar file, seeding it when missing; on failure logs and goes on
+  // with a calendar that counts Monday to Friday for years without data.
+  void LoadCalendar();
   // Takes down what start-up brought up, last first: closes the store.
   void Shutdown();
 
   [[nodiscard]] const paths::Paths& paths() const { return *paths_; }
   [[nodiscard]] config::Config& config() { return config_; }
   [[nodiscard]] Store& store() { return *store_; }
+  // Valid once LoadCalendar has run.
+  [[nodiscard]] Calendar& calendar() { return *calendar_; }
 
  private:
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;
   config::Config config_;
+  std::unique_ptr<VaultKeySource> vaultKeys_;  // outlives the store that uses it
   std::unique_ptr<Store> store_;
+  std::unique_ptr<Calendar> calendar_;
 };
 
 // Runs the program with the options: start-up, the run, shutdown. Returns the process's exit

@@ -6,6 +6,7 @@
 // The Tracker holds no lock of its own and keeps no state beyond the store and the calendar.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace velmora {
 
 // A track with its running cycle, as the deadlines tab shows it.
 struct TrackState {
-  Track Track;
+  // Qualified: an unqualified `Track Track;` would change what `Track` means inside the struct.
+  velmora::Track Track;
   bool Running = false;
   std::int64_t CycleID = 0;
   int CurOrd = 0;
@@ -66,11 +68,16 @@ class Tracker {
   // parse counts as `today`. Writes nothing.
   [[nodiscard]] std::vector<std::string> PreviewPlanDates(const Track& track, const std::string& start,
                                                           const Date& today) const;
-  // Marks step `ord` of the open cycle done on `done`, writes the journal, and moves to the
-  // next step, or closes the cycle and starts the next repetition.
+  // Marks step `ord` of the open cycle done on `done`, writes the journal (a failure there
+  // is ignored), and moves to the next step, or closes the cycle and starts the next
+  // repetition. Errors: "активный цикл %d не найден", "шаг вне диапазона", the store's.
   Status CompleteStep(std::int64_t cycleId, int ord, const Date& done, int outcomeIndex);
-  // The track with its open cycle, days counted from the date of `now`.
+  // The track with its open cycle, days counted from the date of `now`. A failed lookup
+  // reports the track as not running.
   TrackState StateFor(const Track& track, const LocalTime& now);
+  // StateFor of each track, in the same order, read in a fixed number of queries however
+  // many tracks there are (for listing a profile's tracks).
+  std::vector<TrackState> StatesFor(const std::vector<Track>& tracks, const LocalTime& now);
 
   // The step notes due at `now`, across all profiles; records what it returns, so a second
   // call at the same moment returns nothing new.
@@ -82,6 +89,11 @@ class Tracker {
   [[nodiscard]] const Calendar& calendar() const { return cal_; }
 
  private:
+  // The open cycle with this id, or nothing when it is closed or does not exist.
+  Result<std::optional<TrackCycle>> cycleByID(std::int64_t cycleId);
+  // Closes the cycle and, when the track repeats and is active, opens the next one.
+  Status closeAndMaybeRepeat(const Track& track, const TrackCycle& cycle, const Date& done);
+
   Store& store_;
   const Calendar& cal_;
 };

@@ -36,6 +36,15 @@ Result<std::vector<SimpleReminder>> Store::ListAllReminders() {
   return db_->With([](Conn& c) { return ReadAll(c, readReminder, std::string(kColumns) + "ORDER BY id"); });
 }
 
+Result<std::vector<SimpleReminder>> Store::ListRemindersMentioning(const std::string& date) {
+  // An item list is stored as compact JSON, where a date text of digits and dashes appears
+  // verbatim in quotes; the quotes keep "2026-03-1" from matching "2026-03-11".
+  const std::string quoted = "\"" + date + "\"";
+  return db_->With([&](Conn& c) {
+    return ReadAll(c, readReminder, std::string(kColumns) + "WHERE instr(items, ?) > 0 ORDER BY id", quoted);
+  });
+}
+
 Result<std::int64_t> Store::SaveReminder(const SimpleReminder& reminder) {
   std::string name = Trim(reminder.Name);
   if (name.empty()) name = "Напоминание";

@@ -7,6 +7,7 @@
 // texts are passed on unchanged; the Russian messages are the store's own validation.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ class Store {
   // An absent key reads as the empty text.
   Result<std::string> GetKV(const std::string& key);
   Status SetKV(const std::string& key, const std::string& value);
+  // The values of those of the keys that exist, read in one query (absent keys are left out).
+  Result<std::map<std::string, std::string>> GetKVs(const std::vector<std::string>& keys);
+  // Sets every key to the value in one statement: all of them or, on failure, none.
+  Status SetKVs(const std::vector<std::string>& keys, const std::string& value);
 
   Result<std::vector<Profile>> ListProfiles();
   Result<std::int64_t> AddProfile(const std::string& name);
@@ -85,6 +90,13 @@ class Store {
   Status UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate);
   Status MarkCycleStepDone(std::int64_t cycleId, int ord, const std::string& actualDate);
   Status SetCycleStepNotified(std::int64_t cycleId, int ord, const std::string& day);
+  // Sets last_notified = day on the per-step rows with these row ids, in one statement: all
+  // of them or, on failure, none.
+  Status SetCycleStepsNotified(const std::vector<std::int64_t>& rowIds, const std::string& day);
+  // Saves every track as SaveTrackFull does and sets doneKey to "1", all in one transaction,
+  // so a one-time conversion is either wholly done and marked or leaves nothing behind. The
+  // first track that fails validation or writing rolls everything back.
+  Status ImportTracks(std::vector<Track>& tracks, const std::string& doneKey);
 
   // ---- legacy rules and journal ----
   Result<std::vector<Rule>> ListRules();
@@ -96,6 +108,9 @@ class Store {
   // ---- simple reminders ----
   Result<std::vector<SimpleReminder>> ListReminders(std::int64_t profileId);
   Result<std::vector<SimpleReminder>> ListAllReminders();
+  // ListAllReminders narrowed to the rows whose stored item list mentions the date text
+  // (YYYY-MM-DD), so a scan for one day parses only those; callers still check each item.
+  Result<std::vector<SimpleReminder>> ListRemindersMentioning(const std::string& date);
   Result<std::int64_t> SaveReminder(const SimpleReminder& reminder);
   Status DeleteReminder(std::int64_t id);
 

@@ -157,68 +157,95 @@ constexpr const char* kCycleColumns = "SELECT id, track_id, started_on, cur_ord,
 constexpr const char* kCycleStepColumns =
     "SELECT id, cycle_id, ord, plan_date, actual_date, done, last_notified FROM cycle_steps ";
 
-}  // namespace
-
-Result<std::int64_t> Store::SaveTrackFull(Track& track) {
+// Checks and normalises a track before it is written: name trimmed and not empty, at least
+// one step, notify time defaulted, steps numbered by position.
+Status prepareTrack(Track& track) {
   track.Name = Trim(track.Name);
   if (track.Name.empty()) return Fail("название срока не может быть пустым");
   if (track.Steps.empty()) return Fail("добавьте хотя бы один шаг");
   if (track.NotifyTime.empty()) track.NotifyTime = "13:00";
   for (std::size_t i = 0; i < track.Steps.size(); ++i) track.Steps[i].Ord = static_cast<int>(i);
-  const std::string today = Today();
+  return Ok();
+}
 
-  auto saved = db_->With([&](Conn& c) {
-    return c.Transaction([&]() -> Result<std::int64_t> {
-      std::int64_t id = track.ID;
-      if (id != 0) {
-        VELMORA_TRY(c.Run(
-            "UPDATE tracks SET name = ?, descr = ?, mode = ?, start_date = ?, repeat_on = ?, "
-            "repeat_n = ?, repeat_unit = ?, repeat_anchor = ?, notify_time = ?, active = ? WHERE id = ?",
-            track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn, track.RepeatN,
-            track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active, id));
-        // Steps written under an id without a track would be picked up by whichever track
-        // later receives that id, so a vanished track is an error and nothing is written.
-        if (c.Changes() == 0) return Fail(trackNotFound(id));
-        VELMORA_TRY(
-            c.Run("DELETE FROM reminders WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
-        VELMORA_TRY(
-            c.Run("DELETE FROM outcomes WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
-        VELMORA_TRY(c.Run("DELETE FROM steps WHERE track_id = ?", id));
-      } else {
-        VELMORA_TRY(
-            c.Run("INSERT INTO tracks(profile_id, name, descr, mode, start_date, repeat_on, repeat_n, "
-                  "repeat_unit, repeat_anchor, notify_time, active, sort_order, created_at) "
-                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                  track.ProfileID, track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn,
-                  track.RepeatN, track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active,
-                  track.SortOrder, today));
-        id = c.LastInsertId();
-      }
-      for (const Step& step : track.Steps) {
-        VELMORA_TRY(
-            c.Run("INSERT INTO steps(track_id, ord, title, descr, date_mode, fixed_date, anchor, offset_n, "
-                  "offset_unit, move_off) VALUES(?,?,?,?,?,?,?,?,?,?)",
-                  id, step.Ord, step.Title, step.Descr, step.DateMode, step.FixedDate, step.Anchor,
-                  step.OffsetN, step.OffsetUnit, step.MoveOffHoliday));
-        const std::int64_t stepId = c.LastInsertId();
-        for (std::size_t i = 0; i < step.Reminders.size(); ++i) {
-          const Reminder& r = step.Reminders[i];
-          VELMORA_TRY(
-              c.Run("INSERT INTO reminders(step_id, kind, n, on_date, use_workdays, text, sort_order) "
-                    "VALUES(?,?,?,?,?,?,?)",
-                    stepId, r.Kind, r.N, r.OnDate, r.UseWorkdays, r.Text, static_cast<std::int64_t>(i)));
-        }
-        for (std::size_t i = 0; i < step.Outcomes.size(); ++i) {
-          const Outcome& o = step.Outcomes[i];
-          VELMORA_TRY(c.Run("INSERT INTO outcomes(step_id, label, next_ord, sort_order) VALUES(?,?,?,?)",
-                            stepId, o.Label, o.NextOrd, static_cast<std::int64_t>(i)));
-        }
-      }
-      return id;
-    });
-  });
+// Writes a prepared track with its steps, reminders and outcomes inside the caller's
+// transaction; returns its id.
+Result<std::int64_t> writeTrack(Conn& c, const Track& track, const std::string& today) {
+  std::int64_t id = track.ID;
+  if (id != 0) {
+    VELMORA_TRY(
+        c.Run("UPDATE tracks SET name = ?, descr = ?, mode = ?, start_date = ?, repeat_on = ?, "
+              "repeat_n = ?, repeat_unit = ?, repeat_anchor = ?, notify_time = ?, active = ? WHERE id = ?",
+              track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn, track.RepeatN,
+              track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active, id));
+    // Steps written under an id without a track would be picked up by whichever track
+    // later receives that id, so a vanished track is an error and nothing is written.
+    if (c.Changes() == 0) return Fail(trackNotFound(id));
+    VELMORA_TRY(
+        c.Run("DELETE FROM reminders WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
+    VELMORA_TRY(c.Run("DELETE FROM outcomes WHERE step_id IN (SELECT id FROM steps WHERE track_id = ?)", id));
+    VELMORA_TRY(c.Run("DELETE FROM steps WHERE track_id = ?", id));
+  } else {
+    VELMORA_TRY(c.Run(
+        "INSERT INTO tracks(profile_id, name, descr, mode, start_date, repeat_on, repeat_n, "
+        "repeat_unit, repeat_anchor, notify_time, active, sort_order, created_at) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        track.ProfileID, track.Name, track.Descr, track.Mode, track.StartDate, track.RepeatOn, track.RepeatN,
+        track.RepeatUnit, track.RepeatAnchor, track.NotifyTime, track.Active, track.SortOrder, today));
+    id = c.LastInsertId();
+  }
+  for (const Step& step : track.Steps) {
+    VELMORA_TRY(
+        c.Run("INSERT INTO steps(track_id, ord, title, descr, date_mode, fixed_date, anchor, offset_n, "
+              "offset_unit, move_off) VALUES(?,?,?,?,?,?,?,?,?,?)",
+              id, step.Ord, step.Title, step.Descr, step.DateMode, step.FixedDate, step.Anchor, step.OffsetN,
+              step.OffsetUnit, step.MoveOffHoliday));
+    const std::int64_t stepId = c.LastInsertId();
+    for (std::size_t i = 0; i < step.Reminders.size(); ++i) {
+      const Reminder& r = step.Reminders[i];
+      VELMORA_TRY(
+          c.Run("INSERT INTO reminders(step_id, kind, n, on_date, use_workdays, text, sort_order) "
+                "VALUES(?,?,?,?,?,?,?)",
+                stepId, r.Kind, r.N, r.OnDate, r.UseWorkdays, r.Text, static_cast<std::int64_t>(i)));
+    }
+    for (std::size_t i = 0; i < step.Outcomes.size(); ++i) {
+      const Outcome& o = step.Outcomes[i];
+      VELMORA_TRY(c.Run("INSERT INTO outcomes(step_id, label, next_ord, sort_order) VALUES(?,?,?,?)", stepId,
+                        o.Label, o.NextOrd, static_cast<std::int64_t>(i)));
+    }
+  }
+  return id;
+}
+
+}  // namespace
+
+Result<std::int64_t> Store::SaveTrackFull(Track& track) {
+  VELMORA_TRY(prepareTrack(track));
+  const std::string today = Today();
+  auto saved = db_->With([&](Conn& c) { return c.Transaction([&] { return writeTrack(c, track, today); }); });
   if (saved) track.ID = *saved;
   return saved;
+}
+
+Status Store::ImportTracks(std::vector<Track>& tracks, const std::string& doneKey) {
+  for (Track& track : tracks) VELMORA_TRY(prepareTrack(track));
+  const std::string today = Today();
+  std::vector<std::int64_t> ids;
+  auto written = db_->With([&](Conn& c) {
+    return c.Transaction([&]() -> Status {
+      for (const Track& track : tracks) {
+        auto id = writeTrack(c, track, today);
+        if (!id) return Fail(id.error());
+        ids.push_back(*id);
+      }
+      return c.Run(
+          "INSERT INTO kv(key, value) VALUES(?, '1') ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+          doneKey);
+    });
+  });
+  if (!written) return written;
+  for (std::size_t i = 0; i < tracks.size(); ++i) tracks[i].ID = ids[i];
+  return Ok();
 }
 
 Result<std::vector<Track>> Store::ListTracks(std::int64_t profileId) {

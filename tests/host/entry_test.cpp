@@ -87,6 +87,30 @@ std::string profileRows(const fs::path& db) {
   return rows;
 }
 
+// Runs SQL on a database outside the program; the first column of the last row it returns, or
+// the error's text in angle brackets.
+std::string sql(const fs::path& db, const std::string& text) {
+  sqlite3* conn = nullptr;
+  std::string result;
+  if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK) return "<open>";
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = text.c_str();
+  while (tail && *tail) {
+    if (sqlite3_prepare_v2(conn, tail, -1, &stmt, &tail) != SQLITE_OK) {
+      result = std::string("<") + sqlite3_errmsg(conn) + ">";
+      break;
+    }
+    if (!stmt) break;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* value = sqlite3_column_text(stmt, 0);
+      result = value ? reinterpret_cast<const char*>(value) : "";
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(conn);
+  return result;
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -153,6 +177,45 @@ TEST_F(VelmoraRun, DatabaseThatIsNotADatabaseStopsStartUpUntouched) {
   EXPECT_EQ(ReadFile(dataDir() / "panel.db"), garbage);
   const std::string log = ReadFile(dataDir() / "log.txt");
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR panel\.db: file is not a database\n)"))) << log;
+}
+
+TEST_F(VelmoraRun, LegacyRulesBecomeTracksOnceAndAFailedConversionIsLoggedAndRetried) {
+  ASSERT_EQ(runOnData().exitCode, 0);
+  const fs::path db = dataDir() / "panel.db";
+  EXPECT_EQ(sql(db, "SELECT value FROM kv WHERE key = 'rules_to_tracks'"), "1");
+  sql(db,
+      "DELETE FROM kv WHERE key = 'rules_to_tracks';"
+      "INSERT INTO rules(profile_id, name, period_months, created_at) VALUES(1, 'Проверка', 3, '2024-01-01');"
+      "INSERT INTO rules(profile_id, name, period_months, created_at) VALUES(1, ' ', 3, '2024-01-01');");
+
+  const Outcome failed = runOnData();
+  EXPECT_EQ(failed.exitCode, 0) << failed.err;
+  EXPECT_TRUE(std::regex_search(
+      ReadFile(dataDir() / "log.txt"),
+      std::regex(R"(\d\d:\d\d:\d\d ERROR миграция правил в сроки: название срока не может быть пустым\n)")))
+      << ReadFile(dataDir() / "log.txt");
+  EXPECT_EQ(sql(db, "SELECT COUNT(*) FROM tracks"), "0");
+
+  sql(db, "UPDATE rules SET name = 'Отчёт' WHERE name = ' '");
+  ASSERT_EQ(runOnData().exitCode, 0);
+  ASSERT_EQ(runOnData().exitCode, 0);
+  EXPECT_EQ(sql(db, "SELECT group_concat(name, '|') FROM (SELECT name FROM tracks ORDER BY id)"),
+            "Проверка|Отчёт");
+  EXPECT_EQ(count(ReadFile(dataDir() / "log.txt"), "ERROR"), 1u);
+}
+
+TEST_F(VelmoraRun, CalendarIsSeededAndABrokenFileIsLoggedAndKept) {
+  ASSERT_EQ(runOnData().exitCode, 0);
+  const fs::path calendar = dataDir() / "calendar-РФ.json";
+  EXPECT_NE(ReadFile(calendar).find("\"2026\""), std::string::npos) << ReadFile(calendar);
+
+  WriteFile(calendar, "{\"years\": ");
+  const Outcome outcome = runOnData();
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(calendar), "{\"years\": ");
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR календарь: .+ \(фолбэк пн-пт\)\n)")))
+      << log;
 }
 
 TEST_F(VelmoraRun, UncreatableDataFolderEndsBeforeAnyLogExists) {
