@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -220,6 +222,87 @@ TEST_F(PanelHostTest, WindowStartsHiddenWithThePanelOptionsAndCloseOnlyHidesIt) 
   ASSERT_TRUE(runUntil([&] { return !host.IsVisible(); }, 5s));
   host.Present();
   EXPECT_TRUE(runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(win)); }, 5s));
+}
+
+// A page whose whole body accepts drops, reporting what the host delivered.
+constexpr std::string_view kDropPage = R"page(<!doctype html>
+<html><head><meta charset="utf-8"><title>Velmora</title></head>
+<body style="margin:0;height:100vh" ondragover="event.preventDefault()" ondrop="event.preventDefault()">
+<script src="ops.js"></script>
+<script src="js/bridge.js"></script>
+<script>
+Velmora.on('files:dropped', function (paths, x, y) {
+  setTimeout(function () { Velmora.app().Report({ paths: paths, x: x, y: y, href: location.href }); }, 300);
+});
+</script></body></html>)page";
+
+// The drag source a file manager would be: it offers local files and a web address.
+gboolean offerFiles(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+  const gchar* uris[] = {"file:///tmp/%D0%94%D0%BE%D0%B3%D0%BE%D0%B2%D0%BE%D1%80%20%E2%84%961.docx",
+                         "https://example.com/a.docx", "file:///tmp/b.txt", nullptr};
+  gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
+  return TRUE;
+}
+
+TEST_F(PanelHostTest, FilesDroppedFromAFileManagerReachThePageAsLocalPaths) {
+  const auto bridge = embedded_frontend().find("js/bridge.js");
+  const std::vector<EmbeddedFile> files{{"index.html", kDropPage}, {"js/bridge.js", bridge.value_or("")}};
+  PageOps ops;
+  const host::AssetRouter router(EmbeddedTree(files), ops, nullptr);
+  PanelHost host(router, ops, {});
+  host.Present();
+  gtk_window_move(host.window(), 100, 100);
+
+  GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+  GtkWidget* box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(source), box);
+  GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+  g_signal_connect(box, "drag-data-get", G_CALLBACK(offerFiles), nullptr);
+  gtk_widget_show_all(source);
+  gtk_window_move(GTK_WINDOW(source), 900, 100);
+
+  bool loaded = false;
+  g_signal_connect(host.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer done) {
+                     if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+                   }),
+                   &loaded);
+  int viewX = 0, viewY = 0, sourceX = 0, sourceY = 0;
+  ASSERT_TRUE(runUntil([&] {
+    GdkWindow* v = gtk_widget_get_window(GTK_WIDGET(host.view()));
+    GdkWindow* s = gtk_widget_get_window(box);
+    if (!loaded || !v || !s || !gtk_widget_get_mapped(source) || !gtk_widget_get_mapped(GTK_WIDGET(host.window())))
+      return false;
+    gdk_window_get_origin(v, &viewX, &viewY);
+    gdk_window_get_origin(s, &sourceX, &sourceY);
+    return viewX >= 100 && sourceX >= 900;
+  }, 10s)) << "windows not shown";
+
+  // The user drags from the source to a point of the page, the pointer moving step by step as
+  // a hand does (xdotool drives the X server's pointer).
+  const int dropX = 150, dropY = 222;
+  std::string moves = "xdotool mousemove " + std::to_string(sourceX + 100) + " " + std::to_string(sourceY + 100) +
+                      " mousedown 1";
+  for (int i = 1; i <= 10; ++i) {
+    const int x = sourceX + 100 + (viewX + dropX - sourceX - 100) * i / 10;
+    const int y = sourceY + 100 + (viewY + dropY - sourceY - 100) * i / 10;
+    moves += " sleep 0.05 mousemove " + std::to_string(x) + " " + std::to_string(y);
+  }
+  moves += " sleep 0.3 mouseup 1";
+  auto drag = std::async(std::launch::async, [moves] { return std::system(moves.c_str()); });
+
+  ASSERT_TRUE(runUntil([&] {
+    std::lock_guard lock(ops.mu);
+    return ops.reported;
+  })) << "no drop reached the page";
+  EXPECT_EQ(drag.get(), 0);
+  std::lock_guard lock(ops.mu);
+  EXPECT_EQ(ops.report.at("paths"), Json::array({"/tmp/Договор №1.docx", "/tmp/b.txt"}));
+  EXPECT_NEAR(ops.report.at("x").get<int>(), dropX, 2);
+  EXPECT_NEAR(ops.report.at("y").get<int>(), dropY, 2);
+  EXPECT_EQ(ops.report.at("href"), "velmora://app/");
+  gtk_widget_destroy(source);
 }
 
 }  // namespace
