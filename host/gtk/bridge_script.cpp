@@ -49,22 +49,7 @@ std::optional<BridgeCall> ParseBridgeCall(std::string_view message) {
   return call;
 }
 
-std::string EncodeForScript(const Json& value) {
-  const std::string ascii = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-  std::string out;
-  out.reserve(ascii.size());
-  // These characters can only occur inside strings of the JSON text, where \u escapes mean
-  // the same characters.
-  for (const char c : ascii) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string EncodeForScript(const Json& value) { return HtmlSafeJson(value, -1, /*asciiOnly=*/true); }
 
 std::string SettleScript(std::int64_t id, bool ok, const Json& value) {
   return "(function(V){if(V&&V.__settle)V.__settle(" + std::to_string(id) + "," + (ok ? "true" : "false") + "," +
