@@ -1,11 +1,14 @@
 #include "host/command_line.h"
 
+#include <charconv>
 #include <string_view>
+#include <system_error>
 
 namespace velmora::host {
 
 Result<CommandLine> ParseCommandLine(std::span<const char* const> args) {
   CommandLine line;
+  bool portGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     // The value of an option, given as "--name VALUE" or "--name=VALUE".
@@ -24,18 +27,34 @@ Result<CommandLine> ParseCommandLine(std::span<const char* const> args) {
       if (!dir) return Fail(dir.error());
       if (dir->empty()) return Fail("у параметра --data-dir нет значения");
       line.options.dataDir = std::move(*dir);
+    } else if (arg == "--serve") {
+      line.options.serve = true;
+    } else if (arg == "--port" || arg.starts_with("--port=")) {
+      auto text = value("--port");
+      if (!text) return Fail(text.error());
+      int port = -1;
+      const char* end = text->data() + text->size();
+      if (auto [ptr, ec] = std::from_chars(text->data(), end, port);
+          ec != std::errc() || ptr != end || port < 0 || port > 65535)
+        return Fail("неверный порт --port: " + *text);
+      line.options.port = port;
+      portGiven = true;
     } else {
       return Fail("неизвестный параметр: " + std::string(arg));
     }
   }
+  if (portGiven && !line.options.serve) return Fail("параметр --port действует только вместе с --serve");
   return line;
 }
 
 std::string UsageText() {
-  return "Использование: velmora [--data-dir КАТАЛОГ]\n"
+  return "Использование: velmora [--data-dir КАТАЛОГ] [--serve [--port ПОРТ]]\n"
          "\n"
          "  --data-dir КАТАЛОГ  хранить данные в КАТАЛОГЕ (по умолчанию: data рядом\n"
          "                      с программой или $XDG_DATA_HOME/Velmora)\n"
+         "  --serve             браузерный режим: панель по адресу http://127.0.0.1,\n"
+         "                      который печатается первой строкой; Ctrl+C завершает\n"
+         "  --port ПОРТ         порт браузерного режима (по умолчанию любой свободный)\n"
          "  --version           показать версию\n"
          "  --help              показать эту справку\n";
 }

@@ -11,6 +11,8 @@ namespace velmora::host {
 // What the options ask of a run of the program.
 struct Options {
   std::string dataDir;  // --data-dir DIR; empty: the data folder is chosen as usual
+  bool serve = false;   // --serve: browser mode instead of the desktop window
+  int port = 0;         // --port N (browser mode only); 0: any free port
 };
 
 struct CommandLine {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <span>
 
+#include "core/app/legacy_import.h"
 #include "core/calendar/xmlcalendar.h"
 #include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
+#include "host/browser_mode.h"
 #include "platform/linux/vault_keys.h"
 
 namespace velmora::host {
@@ -53,6 +55,8 @@ void Startup::MigrateRules() {
     logging::Errorf("миграция правил в сроки: {}", migrated.error().message);
 }
 
+void Startup::ImportLegacyData() { importLegacyData(config_, *store_); }
+
 void Startup::LoadCalendar() {
   auto [cal, err] = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv()));
   if (!err) logging::Errorf("календарь: {} (фолбэк пн-пт)", err.error().message);
@@ -73,7 +77,13 @@ int Run(const Options& options, const paths::Environment& env) {
   startup.LoadConfig();
   if (!startup.OpenStore()) return 1;
   startup.MigrateRules();
+  startup.ImportLegacyData();
   startup.LoadCalendar();
+  if (options.serve) {
+    const int code = RunBrowserMode(startup, options);
+    startup.Shutdown();
+    return code;
+  }
   // Without a window to run, the program ends here, taking down what it brought up.
   startup.Shutdown();
   return 0;

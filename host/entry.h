@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/clock.h"
 #include "core/calendar/calendar.h"
 #include "core/config/config.h"
 #include "core/paths/paths.h"
@@ -41,6 +42,8 @@ class Startup {
   // Converts legacy rules into tracks, once per database; a failure is logged and the
   // conversion is tried again at the next start.
   void MigrateRules();
+  // Carries the configuration's seed lists and an old notepad text into the store, once.
+  void ImportLegacyData();
   // Loads the production calendar file, seeding it when missing; on failure logs and goes on
   // with a calendar that counts Monday to Friday for years without data.
   void LoadCalendar();
@@ -52,19 +55,22 @@ class Startup {
   [[nodiscard]] Store& store() { return *store_; }
   // Valid once LoadCalendar has run.
   [[nodiscard]] Calendar& calendar() { return *calendar_; }
+  [[nodiscard]] const Clock& clock() const { return clock_; }
 
  private:
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;
   config::Config config_;
+  SystemClock clock_;
   std::unique_ptr<VaultKeySource> vaultKeys_;  // outlives the store that uses it
   std::unique_ptr<Store> store_;
   std::unique_ptr<Calendar> calendar_;
 };
 
-// Runs the program with the options: start-up, the run, shutdown. Returns the process's exit
-// code: 0 after a normal end, 1 when start-up could not go on.
+// Runs the program with the options: start-up, the run (browser mode with --serve),
+// shutdown. Returns the process's exit code: 0 after a normal end, 1 when start-up could
+// not go on.
 int Run(const Options& options, const paths::Environment& env);
 
 // The program: reads the command line, prints the version or the usage when asked, else

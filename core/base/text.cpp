@@ -158,6 +158,9 @@ bool Base64Decode(std::string_view text, std::string& out) {
       if (v < 0 || padding > 0) return false;
       group = (group << 6) | static_cast<std::uint32_t>(v);
     }
+    // The bits that padding leaves over must be zero, so that every value has exactly one
+    // encoding (a changed character then always changes the decoded bytes).
+    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0)) return false;
     for (std::size_t k = 0; k < 3 - padding; ++k) result += static_cast<char>((group >> (16 - 8 * k)) & 0xFF);
   }
   out = std::move(result);

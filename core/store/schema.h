@@ -141,6 +141,8 @@ CREATE TABLE IF NOT EXISTS cycle_steps (
   done INTEGER NOT NULL DEFAULT 0,
   last_notified TEXT NOT NULL DEFAULT ''
 );
+CREATE INDEX IF NOT EXISTS cycle_steps_by_cycle ON cycle_steps(cycle_id, ord);
+CREATE INDEX IF NOT EXISTS steps_by_track ON steps(track_id, ord);
 )sql";
 
 inline constexpr const char* kVault = R"sql(

@@ -61,6 +61,32 @@ void reuseAddressOnly(socket_t sock) {
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// "attachment" with the file name twice: plain ASCII for old clients, and the UTF-8 name
+// percent-encoded (RFC 6266) for the rest.
+std::string attachmentHeader(std::string_view name) {
+  std::string ascii, encoded;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                       c == '-' || c == '_';
+    // One "_" for each character the plain name cannot carry (UTF-8 continuation bytes add none).
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      ascii += ch;
+    } else if (c < 0x80 || c >= 0xC0) {
+      ascii += '_';
+    }
+    if (plain) {
+      encoded += ch;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0xF];
+    }
+  }
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+}
+
 }  // namespace
 
 struct BrowserServer::Impl {
@@ -73,6 +99,7 @@ struct BrowserServer::Impl {
   void handleCall(const Request& req, Response& res, const httplib::ContentReader& reader);
   void handleEvents(Response& res);
   void handleAsset(const Request& req, Response& res) const;
+  void handleDownload(const Request& req, Response& res) const;
 
   const ServeOptions options;
   OperationTable& ops;
@@ -92,12 +119,17 @@ void BrowserServer::Impl::install() {
   http.set_payload_max_length(options.maxBody);
   http.set_keep_alive_timeout(kKeepAliveSeconds);
   http.set_socket_options(reuseAddressOnly);
+  // An answer goes out in two writes (head, then body); with Nagle's algorithm the body then
+  // waits for the client's delayed acknowledgement, some 40 ms per call.
+  http.set_tcp_nodelay(true);
 
   http.set_pre_routing_handler([this](const Request& req, Response& res) { return admit(req, res); });
   http.Post("/api/call", [this](const Request& req, Response& res, const httplib::ContentReader& reader) {
     handleCall(req, res, reader);
   });
   http.Get("/api/events", [this](const Request&, Response& res) { handleEvents(res); });
+  if (options.downloads)
+    http.Get("/download/[0-9a-f]+", [this](const Request& req, Response& res) { handleDownload(req, res); });
   http.Get(".*", [this](const Request& req, Response& res) { handleAsset(req, res); });
 
   // Answers that httplib makes itself (413, a broken request line, no route) get the same
@@ -137,7 +169,9 @@ HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) co
     return HandlerResponse::Handled;
   }
 
-  if ((req.path.starts_with("/api/") || host::AssetRouter::IsTemplatePath(req.path)) && !authorized(req)) {
+  if ((req.path.starts_with("/api/") || req.path.starts_with(Downloads::kPrefix) ||
+       host::AssetRouter::IsTemplatePath(req.path)) &&
+      !authorized(req)) {
     answerError(res, 401, "нет доступа: неверный или отсутствующий токен");
     return HandlerResponse::Handled;
   }
@@ -219,6 +253,14 @@ void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
   res.status = file.status;
   res.set_content(std::move(file.body),
                   file.contentType.empty() ? "application/octet-stream" : file.contentType);
+}
+
+void BrowserServer::Impl::handleDownload(const Request& req, Response& res) const {
+  auto file = options.downloads->Take(std::string_view(req.path).substr(Downloads::kPrefix.size()));
+  if (!file) return answerError(res, 404, defaultErrorText(404));
+  res.status = 200;
+  res.set_header("Content-Disposition", attachmentHeader(file->name));
+  res.set_content(std::move(file->body), "application/octet-stream");
 }
 
 BrowserServer::BrowserServer(ServeOptions options, OperationTable& ops, const host::AssetRouter& assets,

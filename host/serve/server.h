@@ -4,10 +4,11 @@
 //
 //   POST /api/call    {"op": NAME, "args": [...]}  ->  200 {"result": ...} or non-2xx {"error": text}
 //   GET  /api/events  Server-Sent Events: "event: NAME" and "data: <JSON array>" per event
+//   GET  /download/ID  a file the core saved for the page, once (see downloads.h)
 //   GET  anything else  the AssetRouter (page files, "/ops.js", "/tplfile/...")
 //
 // Every request must name the server in its Host header (and in Origin when it sends one);
-// "/api/" and "/tplfile/" requests must carry the run's token, in the "X-Velmora-Token" header
+// "/api/", "/download/" and "/tplfile/" requests must carry the run's token, in the "X-Velmora-Token" header
 // or in the cookie the page receives when it is opened with "?token=".
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "core/app/bridge.h"
 #include "core/base/result.h"
 #include "host/common/asset_router.h"
+#include "host/serve/downloads.h"
 #include "host/serve/event_sink.h"
 
 namespace velmora::serve {
@@ -27,6 +29,7 @@ struct ServeOptions {
   std::chrono::milliseconds keepAlive{15000};   // comment sent on an idle event stream
   std::size_t maxBody = std::size_t{16} << 20;  // larger calls are answered 413
   std::size_t workers = 64;                     // threads that serve requests
+  Downloads* downloads = nullptr;               // files saved for the page; nullptr: no "/download/"
 };
 
 // Thread contract: Start and Stop are called from one controlling thread; requests, and with

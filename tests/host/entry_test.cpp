@@ -11,14 +11,15 @@
 #include <regex>
 #include <vector>
 
+#include "tests/host/child_env.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using velmora::testing::ExecArray;
+using velmora::testing::IsolatedEnvironment;
 using velmora::testing::ReadFile;
 using velmora::testing::TempDir;
 using velmora::testing::WriteFile;
@@ -33,25 +34,13 @@ class VelmoraRun : public ::testing::Test {
  protected:
   [[nodiscard]] fs::path dataDir() const { return tmp.path() / "data"; }
 
-  // Runs the program with the arguments; its environment is ours with HOME and
-  // XDG_DATA_HOME pointing into the temporary folder.
+  // Runs the program with the arguments in an environment isolated in the temporary folder.
   Outcome run(const std::vector<std::string>& args) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_DATA_HOME=")) envStrings.emplace_back(entry);
-    }
-    envStrings.push_back("HOME=" + (tmp.path() / "home").string());
-    envStrings.push_back("XDG_DATA_HOME=" + (tmp.path() / "xdg").string());
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
+    std::vector<std::string> envStrings = IsolatedEnvironment(tmp.path());
+    std::vector<char*> envp = ExecArray(envStrings);
     std::vector<std::string> argStrings{VELMORA_BINARY};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecArray(argStrings);
 
     const std::string outPath = tmp.file("stdout"), errPath = tmp.file("stderr");
     const pid_t pid = ::fork();
@@ -133,6 +122,21 @@ TEST_F(VelmoraRun, VersionHelpAndUnknownOptions) {
     EXPECT_NE(bad.err.find("--data-dir"), std::string::npos) << bad.err;
   }
   EXPECT_FALSE(fs::exists(tmp.path() / "xdg"));
+}
+
+TEST_F(VelmoraRun, PortBelongsToBrowserMode) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad{
+      {{"--port", "8080"}, "параметр --port действует только вместе с --serve"},
+      {{"--serve", "--port", "70000"}, "неверный порт --port: 70000"},
+      {{"--serve", "--port=x"}, "неверный порт --port: x"},
+      {{"--serve", "--port"}, "у параметра --port нет значения"},
+  };
+  for (const auto& [args, message] : bad) {
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.exitCode, 2) << args.back();
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+  }
+  EXPECT_NE(run({"--help"}).out.find("--serve"), std::string::npos);
 }
 
 TEST_F(VelmoraRun, FirstRunFillsAnEmptyFolderAndASecondRunChangesNothing) {

@@ -47,7 +47,7 @@ TEST(TextTest, Base64RoundTripAndStrictDecoding) {
   ASSERT_TRUE(Base64Decode(Base64Encode(bytes), out));
   EXPECT_EQ(out, bytes);
   EXPECT_EQ(Base64Encode("\xfb\xff"), "+/8=");
-  for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm 9", "Zg==Zg==", "=Zg=", "Zm9-"})
+  for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm 9", "Zg==Zg==", "=Zg=", "Zm9-", "Zh==", "Zm9=", "+/9="})
     EXPECT_FALSE(Base64Decode(bad, out)) << bad;
 }
 

@@ -14,6 +14,7 @@
 #include "core/base/json.h"
 #include "tests/host/serve/fakes.h"
 #include "tests/host/serve/http_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora::serve {
 namespace {
@@ -489,6 +490,43 @@ TEST(ServerPortTest, AGivenPortIsUsedAndATakenOneIsAnError) {
   const auto reused = third.Start();
   ASSERT_TRUE(reused) << reused.error().message;
   EXPECT_EQ(*reused, *port);
+}
+
+TEST(ServerDownloadTest, ASavedFileIsAnsweredOnceAsAnAttachmentBehindTheToken) {
+  velmora::testing::TempDir tmp;
+  auto downloads = Downloads::Create(tmp.path().string());
+  ASSERT_TRUE(downloads);
+  FakeOps ops;
+  const host::AssetRouter router(EmbeddedTree(testing::kPage), ops, nullptr);
+  ServeEventSink sink;
+  BrowserServer server(ServeOptions{.downloads = downloads->get()}, ops, router, sink, kToken);
+  const auto port = server.Start();
+  ASSERT_TRUE(port);
+
+  const auto target = (*downloads)->Reserve("журнал \"Ф\".csv");
+  ASSERT_TRUE(target);
+  velmora::testing::WriteFile(target->path, "a;b\r\n");
+  const std::string request = "GET " + target->shownAs + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(*port) +
+                              "\r\nConnection: close\r\n";
+  RawConnection anonymous(*port);
+  ASSERT_TRUE(anonymous.Send(request + "\r\n"));
+  EXPECT_TRUE(anonymous.ReadAll(10).starts_with("HTTP/1.1 401"));
+
+  RawConnection first(*port);
+  ASSERT_TRUE(first.Send(request + "X-Velmora-Token: " + kToken + "\r\n\r\n"));
+  const std::string answer = first.ReadAll(10);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+  // The plain name for old clients, and the exact UTF-8 name percent-encoded.
+  EXPECT_NE(answer.find("Content-Disposition: attachment; filename=\"______ ___.csv\"; "
+                        "filename*=UTF-8''%D0%B6%D1%83%D1%80%D0%BD%D0%B0%D0%BB%20%22%D0%A4%22.csv\r\n"),
+            std::string::npos)
+      << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\na;b\r\n")) << answer;
+
+  RawConnection second(*port);
+  ASSERT_TRUE(second.Send(request + "X-Velmora-Token: " + kToken + "\r\n\r\n"));
+  EXPECT_TRUE(second.ReadAll(10).starts_with("HTTP/1.1 404"));
+  server.Stop();
 }
 
 }  // namespace

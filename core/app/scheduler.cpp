@@ -1,0 +1,51 @@
+#include "core/app/scheduler.h"
+
+#include <utility>
+
+#include "core/logging/logging.h"
+
+namespace velmora {
+
+Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval)
+    : tracker_(tracker), notifs_(notifs), clock_(clock), interval_(interval) {}
+
+Scheduler::~Scheduler() { Stop(); }
+
+void Scheduler::Start() {
+  if (thread_.joinable()) return;
+  thread_ = std::jthread([this](std::stop_token stop) { loop(std::move(stop)); });
+}
+
+void Scheduler::Stop() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  thread_.join();
+}
+
+void Scheduler::RunPass() {
+  const LocalTime now = clock_.Now();
+  DueNotes steps = tracker_.Due(now);
+  if (!steps.Err) logging::Errorf("планировщик: {}", steps.Err.error().message);
+  DueNotes reminders = tracker_.DueReminders(now);
+  if (!reminders.Err) logging::Errorf("планировщик (напоминания): {}", reminders.Err.error().message);
+
+  std::vector<StepNote> notes = std::move(steps.Notes);
+  notes.insert(notes.end(), std::make_move_iterator(reminders.Notes.begin()),
+               std::make_move_iterator(reminders.Notes.end()));
+  if (!notes.empty()) notifs_.addNotifs(notes);
+}
+
+void Scheduler::loop(std::stop_token stop) {
+  using Steady = std::chrono::steady_clock;
+  auto next = Steady::now();
+  while (!stop.stop_requested()) {
+    RunPass();
+    // Ticks keep their rhythm; after a pass longer than the interval the next one runs at once.
+    next += interval_;
+    if (const auto now = Steady::now(); next < now) next = now;
+    std::unique_lock lock(mu_);
+    tick_.wait_until(lock, stop, next, [] { return false; });
+  }
+}
+
+}  // namespace velmora

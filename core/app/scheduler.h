@@ -1,0 +1,50 @@
+#pragma once
+// The App's clock: a thread that asks the engine which steps and reminder moments are due,
+// once at start and then at every tick, and queues what it gets.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "core/app/notifications.h"
+#include "core/base/clock.h"
+#include "core/deadlines/tracker.h"
+
+namespace velmora {
+
+// Thread contract: Start and Stop are called by the App's start-up and shutdown (never at the
+// same time); the passes run on the scheduler's own thread one after another, a slow pass
+// delaying the next tick instead of overlapping it. RunPass may also be called directly.
+class Scheduler {
+ public:
+  // `clock` gives the moment of each pass; `interval` is the time between ticks.
+  Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval);
+  ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Starts the loop on its own thread: one pass at once, then one per tick until Stop. A
+  // second call does nothing.
+  void Start();
+  // Wakes the loop at once and waits until it has ended (a pass under way is finished
+  // first). Safe without Start and more than once.
+  void Stop();
+  // One pass: the due step notes, then the due reminder notes, queued when there are any.
+  // Errors of the engine are logged; notes returned with an error still count.
+  void RunPass();
+
+ private:
+  void loop(std::stop_token stop);
+
+  Tracker& tracker_;
+  Notifications& notifs_;
+  const Clock& clock_;
+  const std::chrono::milliseconds interval_;
+  std::mutex mu_;  // only for waiting between ticks
+  std::condition_variable_any tick_;
+  std::jthread thread_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,84 @@
+#include "core/app/tracks.h"
+
+#include <utility>
+
+#include "core/base/text.h"
+
+namespace velmora {
+
+Result<Date> parsePageDate(const std::string& text) {
+  if (auto date = ParseDate(text)) return *date;
+  return Fail("дата " + Quote(text) + " не разобрана");
+}
+
+TrackOps::TrackOps(AppContext& ctx, Notifications& notifs) : ctx_(ctx), notifs_(notifs) {}
+
+Result<std::vector<TrackState>> TrackOps::ListTrackStates() {
+  auto tracks = ctx_.store.ListTracks(ctx_.currentProfile());
+  if (!tracks) return Fail(tracks.error());
+  const LocalTime now = ctx_.clock.Now();
+  std::vector<TrackState> states;
+  states.reserve(tracks->size());
+  for (const Track& track : *tracks) states.push_back(ctx_.tracker.StateFor(track, now));
+  return states;
+}
+
+Result<Track> TrackOps::GetTrack(std::int64_t id) { return ctx_.store.GetTrack(id); }
+
+Result<std::int64_t> TrackOps::SaveTrack(Track track) {
+  if (track.ID == 0) track.ProfileID = ctx_.currentProfile();
+  auto id = ctx_.store.SaveTrackFull(track);
+  if (!id) return Fail(id.error());
+  ctx_.emit("deadlines:changed");
+  return *id;
+}
+
+Status TrackOps::DeleteTrack(std::int64_t id) {
+  VELMORA_TRY(ctx_.store.DeleteTrack(id));
+  notifs_.dropTrackNotes(id);
+  ctx_.emit("deadlines:changed");
+  notifs_.emitNotifs();
+  return Ok();
+}
+
+Status TrackOps::StartTrack(std::int64_t id, const std::string& date) {
+  {
+    std::lock_guard lock(cycleMu_);
+    auto track = ctx_.store.GetTrack(id);
+    if (!track) return Fail(track.error());
+    auto open = ctx_.store.ActiveTrackCycle(id);
+    if (!open) return Fail(open.error());
+    if (*open) return Fail("срок уже запущен");
+    auto start = parsePageDate(date);
+    if (!start) return Fail(start.error());
+    auto cycle = ctx_.tracker.StartCycle(*track, *start);
+    if (!cycle) return Fail(cycle.error());
+  }
+  ctx_.emit("deadlines:changed");
+  return Ok();
+}
+
+Status TrackOps::StopTrack(std::int64_t cycleId) {
+  VELMORA_TRY(ctx_.store.CloseTrackCycle(cycleId));
+  notifs_.removeNotifByCycle(cycleId);
+  ctx_.emit("deadlines:changed");
+  return Ok();
+}
+
+Status TrackOps::CompleteStep(std::int64_t cycleId, int ord, const std::string& date, int outcome) {
+  auto done = parsePageDate(date);
+  if (!done) return Fail(done.error());
+  {
+    std::lock_guard lock(cycleMu_);
+    VELMORA_TRY(ctx_.tracker.CompleteStep(cycleId, ord, *done, outcome));
+  }
+  notifs_.removeNotifByCycle(cycleId);
+  ctx_.emit("deadlines:changed");
+  return Ok();
+}
+
+std::vector<std::string> TrackOps::PreviewTrack(const Track& track) {
+  return ctx_.tracker.PreviewPlanDates(track, track.StartDate, ctx_.clock.Today());
+}
+
+}  // namespace velmora

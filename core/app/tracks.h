@@ -1,0 +1,50 @@
+#pragma once
+// The deadlines tab: tracks with their running cycles, and the steps marked done. Each
+// operation scopes lists and new tracks to the current profile, parses the page's date texts
+// and keeps the notification queue in step with what it changed.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/app/context.h"
+#include "core/app/notifications.h"
+
+namespace velmora {
+
+// Thread contract: bound calls on any thread, at the same time as the scheduler's passes.
+class TrackOps {
+ public:
+  TrackOps(AppContext& ctx, Notifications& notifs);
+
+  // The current profile's tracks (by sort order, then id), each with its running cycle.
+  Result<std::vector<TrackState>> ListTrackStates();
+  // One track with its steps; the store's "срок %d не найден".
+  Result<Track> GetTrack(std::int64_t id);
+  // Saves a track with its steps; a new one (id 0) goes to the current profile. The id.
+  Result<std::int64_t> SaveTrack(Track track);
+  // Deletes a track and drops its queued notes.
+  Status DeleteTrack(std::int64_t id);
+  // Opens a cycle on the date (YYYY-MM-DD); "срок уже запущен" while one is open.
+  Status StartTrack(std::int64_t id, const std::string& date);
+  // Closes the cycle without a repetition or a journal line, and drops its notes.
+  Status StopTrack(std::int64_t cycleId);
+  // Marks step `ord` of the cycle done on the date with the chosen outcome, and drops the
+  // cycle's notes (a repetition it starts is announced later by the scheduler).
+  Status CompleteStep(std::int64_t cycleId, int ord, const std::string& date, int outcome);
+  // The plan dates of a track as edited, from its own start date (today when it has none).
+  std::vector<std::string> PreviewTrack(const Track& track);
+
+ private:
+  AppContext& ctx_;
+  Notifications& notifs_;
+  // Held from the check for an open cycle to the opening of the new one (StartTrack), and
+  // over a completion that may open a repetition, so that a track never runs twice.
+  std::mutex cycleMu_;
+};
+
+// The page's date text, or "дата %q не разобрана".
+Result<Date> parsePageDate(const std::string& text);
+
+}  // namespace velmora

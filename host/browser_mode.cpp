@@ -1,0 +1,60 @@
+#include "host/browser_mode.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/app/app.h"
+#include "core/logging/logging.h"
+#include "host/common/asset_router.h"
+#include "host/serve/downloads.h"
+#include "host/serve/run.h"
+#include "platform/headless/headless.h"
+
+namespace velmora::host {
+
+namespace {
+
+// Template files are not served yet: every "/tplfile/" address is answered as missing.
+ServedFile noTemplate(std::string_view) { return ServedFile{404, "text/plain; charset=utf-8", "не найдено"}; }
+
+}  // namespace
+
+int RunBrowserMode(Startup& startup, const Options& options) {
+  // Before any thread exists, so that the server's waiter alone receives the stop signals.
+  serve::BlockStopSignals();
+
+  auto assets = FrontendAssets();
+  if (!assets) {
+    logging::Errorf("frontend assets: {}", assets.error().message);
+    return 1;
+  }
+  auto downloads = serve::Downloads::Create();
+  if (!downloads) {
+    logging::Errorf("браузерный режим: {}", downloads.error().message);
+    return 1;
+  }
+  platform::HeadlessDesktop desktop(
+      [&spool = **downloads](const std::string& name) { return spool.Reserve(name); });
+
+  App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(), desktop.desktop(),
+                  startup.clock(), AppTiming{}});
+  serve::ServeEventSink events;
+  app.Attach(&events);
+  // Quitting is the same as the user's Ctrl+C: the signal ends the server's wait.
+  app.SetQuitAction([] { ::kill(::getpid(), SIGTERM); });
+  const AssetRouter router(*assets, app, noTemplate);
+  app.Start();
+
+  serve::ServeOptions serveOptions;
+  serveOptions.port = options.port;
+  serveOptions.downloads = downloads->get();
+  const int code = serve::RunServe(serveOptions, app, router, events);
+
+  app.Shutdown();
+  app.Attach(nullptr);
+  return code;
+}
+
+}  // namespace velmora::host

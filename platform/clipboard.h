@@ -1,0 +1,24 @@
+#pragma once
+// The system clipboard: text, and one file to paste as a copy in the file manager.
+
+#include <string>
+
+#include "core/base/result.h"
+
+namespace velmora::platform {
+
+// Thread contract: every method may be called from any thread; each takes and releases the
+// clipboard itself and may wait about half a second for another program that holds it.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Replaces the clipboard's content with the text; "буфер обмена занят другим приложением"
+  // when the clipboard stays busy.
+  virtual Status SetText(const std::string& text) = 0;
+  // The clipboard's text; "" when it holds none.
+  virtual Result<std::string> GetText() = 0;
+  // Replaces the clipboard's content with one file (full path), marked to be copied.
+  virtual Status SetFileCopy(const std::string& path) = 0;
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,228 @@
+#pragma once
+// Desktop services for tests: each records what the core asked of it and answers as the test
+// sets it up. The panel window's record outlives the window itself (the App owns the window),
+// so a test keeps the shared FakeWindowLog and reads it at any time.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace velmora::testing {
+
+class FakeDialogs final : public platform::Dialogs {
+ public:
+  struct SaveRequest {
+    std::string title;
+    std::string suggestedName;
+    std::vector<platform::FileFilter> filters;
+  };
+
+  Result<std::string> PickFolder(const std::string&) override { return pickAnswer(); }
+  Result<std::string> PickFile(const std::string&, const std::vector<platform::FileFilter>&) override {
+    return pickAnswer();
+  }
+  Result<platform::SaveTarget> SaveFile(const std::string& title, const std::string& suggestedName,
+                                        const std::vector<platform::FileFilter>& filters) override {
+    std::lock_guard lock(mu);
+    saves.push_back({title, suggestedName, filters});
+    if (saveError) return Fail(*saveError);
+    return saveTarget;
+  }
+
+  std::mutex mu;
+  std::string pickPath;                 // the answer of the pickers ("" = cancelled)
+  platform::SaveTarget saveTarget;      // the answer of the save dialog (empty path = cancelled)
+  std::optional<std::string> saveError;  // set: the save dialog fails with this text
+  std::vector<SaveRequest> saves;
+
+ private:
+  Result<std::string> pickAnswer() {
+    std::lock_guard lock(mu);
+    return pickPath;
+  }
+};
+
+class FakeMonitors final : public platform::Monitors {
+ public:
+  std::vector<platform::Monitor> EnumMonitors() override {
+    std::lock_guard lock(mu);
+    return monitors;
+  }
+  platform::Rect WorkArea() override {
+    std::lock_guard lock(mu);
+    return workArea;
+  }
+  void Set(std::vector<platform::Monitor> list) {
+    std::lock_guard lock(mu);
+    monitors = std::move(list);
+  }
+
+  std::mutex mu;
+  std::vector<platform::Monitor> monitors{{"primary", "Монитор 1", true, {0, 0, 1920, 1040}, {0, 0, 1920, 1080}}};
+  platform::Rect workArea{0, 0, 1920, 1080};
+};
+
+class FakeClipboard final : public platform::Clipboard {
+ public:
+  Status SetText(const std::string& t) override {
+    std::lock_guard lock(mu);
+    text = t;
+    return Ok();
+  }
+  Result<std::string> GetText() override {
+    std::lock_guard lock(mu);
+    return text;
+  }
+  Status SetFileCopy(const std::string& path) override {
+    std::lock_guard lock(mu);
+    file = path;
+    return Ok();
+  }
+
+  std::mutex mu;
+  std::string text;
+  std::string file;
+};
+
+class FakeShell final : public platform::Shell {
+ public:
+  Status Open(const std::string& target) override {
+    std::lock_guard lock(mu);
+    opened.push_back(target);
+    if (error) return Fail(*error);
+    return Ok();
+  }
+  Status Start(const std::string& program, const std::vector<std::string>& args) override {
+    std::lock_guard lock(mu);
+    started.push_back({program, args});
+    if (error) return Fail(*error);
+    return Ok();
+  }
+
+  struct Started {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  std::mutex mu;
+  std::vector<std::string> opened;
+  std::vector<Started> started;
+  std::optional<std::string> error;
+};
+
+class FakeAutostart final : public platform::Autostart {
+ public:
+  Status Set(bool o) override {
+    std::lock_guard lock(mu);
+    if (error) return Fail(*error);
+    on = o;
+    return Ok();
+  }
+  bool IsOn() override {
+    std::lock_guard lock(mu);
+    return on;
+  }
+
+  std::mutex mu;
+  bool on = false;
+  std::optional<std::string> error;
+};
+
+// What was done to the fake panel window.
+struct FakeWindowLog {
+  struct Placed {
+    std::int32_t x, y, w, h;
+    friend bool operator==(const Placed&, const Placed&) = default;
+  };
+
+  std::mutex mu;
+  unsigned dpi = 96;
+  bool visible = false;
+  bool toolStyle = false;
+  int shows = 0;
+  int hides = 0;
+  std::vector<Placed> placements;
+
+  [[nodiscard]] std::optional<Placed> last() {
+    std::lock_guard lock(mu);
+    if (placements.empty()) return std::nullopt;
+    return placements.back();
+  }
+  [[nodiscard]] std::size_t count() {
+    std::lock_guard lock(mu);
+    return placements.size();
+  }
+  [[nodiscard]] bool isVisible() {
+    std::lock_guard lock(mu);
+    return visible;
+  }
+};
+
+class FakeWindow final : public platform::PanelWindow {
+ public:
+  explicit FakeWindow(std::shared_ptr<FakeWindowLog> log) : log_(std::move(log)) {}
+  void ApplyToolWindowStyle() override {
+    std::lock_guard lock(log_->mu);
+    log_->toolStyle = true;
+  }
+  unsigned Dpi() override {
+    std::lock_guard lock(log_->mu);
+    return log_->dpi;
+  }
+  void SetBoundsTopmost(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override {
+    std::lock_guard lock(log_->mu);
+    log_->placements.push_back({x, y, w, h});
+  }
+  void ShowNoActivate() override {
+    std::lock_guard lock(log_->mu);
+    log_->visible = true;
+    ++log_->shows;
+  }
+  void Hide() override {
+    std::lock_guard lock(log_->mu);
+    log_->visible = false;
+    ++log_->hides;
+  }
+  bool IsVisible() override {
+    std::lock_guard lock(log_->mu);
+    return log_->visible;
+  }
+
+ private:
+  std::shared_ptr<FakeWindowLog> log_;
+};
+
+// Finds the window once `appeared` is set (from the start by default).
+class FakeWindowFinder final : public platform::WindowFinder {
+ public:
+  std::unique_ptr<platform::PanelWindow> Find(std::string_view title) override {
+    std::lock_guard lock(mu);
+    ++lookups;
+    lastTitle = std::string(title);
+    if (!appeared) return nullptr;
+    return std::make_unique<FakeWindow>(log);
+  }
+
+  std::mutex mu;
+  bool appeared = true;
+  int lookups = 0;
+  std::string lastTitle;
+  std::shared_ptr<FakeWindowLog> log = std::make_shared<FakeWindowLog>();
+};
+
+struct FakeDesktop {
+  FakeDialogs dialogs;
+  FakeMonitors monitors;
+  FakeClipboard clipboard;
+  FakeShell shell;
+  FakeAutostart autostart;
+  FakeWindowFinder windows;
+
+  platform::Desktop desktop() { return {dialogs, monitors, clipboard, shell, autostart, windows}; }
+};
+
+}  // namespace velmora::testing
