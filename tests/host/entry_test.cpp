@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -238,6 +239,26 @@ TEST_F(VelmoraRun, CalendarIsSeededAndABrokenFileIsLoggedAndKept) {
   const std::string log = ReadFile(dataDir() / "log.txt");
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR календарь: .+ \(фолбэк пн-пт\)\n)")))
       << log;
+}
+
+// The desktop window on a machine without a display: start-up runs up to the window, then
+// the program says why it cannot go on and ends with an error.
+TEST_F(VelmoraRun, WithoutADisplayTheDesktopRunEndsWithAClearError) {
+#if !VELMORA_HAVE_DESKTOP
+  GTEST_SKIP() << "built without the desktop window";
+#endif
+  fs::create_directories(tmp.path() / "xdg-runtime");
+  fs::permissions(tmp.path() / "xdg-runtime", fs::perms::owner_all);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const Outcome outcome = run({"--data-dir", dataDir().string()});
+  if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(fs::is_regular_file(dataDir() / "panel.db"));
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  EXPECT_NE(log.find("ERROR нет дисплея: окно открыть не удалось (DISPLAY=не задан)"), std::string::npos) << log;
 }
 
 TEST_F(VelmoraRun, UncreatableDataFolderEndsBeforeAnyLogExists) {
