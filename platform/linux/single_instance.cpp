@@ -36,6 +36,7 @@ Error sysError(const std::string& what) { return Error{what + ": " + std::strerr
 }  // namespace
 
 SingleInstanceLock::SingleInstanceLock(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return;  // no private folder: nothing to lock, the copy runs
   const std::string path = pathOf(dir, name, ".lock");
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) return;

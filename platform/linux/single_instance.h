@@ -25,7 +25,7 @@ class SingleInstanceLock {
  public:
   // Tries to take the lock "<dir>/<name>.lock" (created 0600 when missing). Whether another
   // copy holds it is then told by AnotherInstanceRuns; a lock that cannot be opened for any
-  // other reason counts as free, so that the copy runs.
+  // other reason (and an empty `dir`) counts as free, so that the copy runs.
   SingleInstanceLock(const std::string& dir, std::string_view name = kSingleInstanceName);
   ~SingleInstanceLock();  // releases the lock
   SingleInstanceLock(const SingleInstanceLock&) = delete;

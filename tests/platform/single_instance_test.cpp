@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "tests/support/temp_dir.h"
@@ -73,6 +74,9 @@ TEST_F(SingleInstanceTest, OnlyTheFirstHolderRunsUntilItLetsGo) {
 TEST_F(SingleInstanceTest, ALockThatCannotBeMadeLetsTheCopyRun) {
   const SingleInstanceLock lock(dir() + "/missing/folder");
   EXPECT_FALSE(lock.AnotherInstanceRuns());
+  const SingleInstanceLock none("");
+  EXPECT_FALSE(none.AnotherInstanceRuns());
+  EXPECT_FALSE(std::filesystem::exists("/Velmora_SingleInstance_Mutex.lock"));
 }
 
 TEST_F(SingleInstanceTest, ACopyThatCrashedLeavesNoLockBehind) {
