@@ -29,6 +29,8 @@ Result<CommandLine> ParseCommandLine(std::span<const char* const> args) {
       line.options.dataDir = std::move(*dir);
     } else if (arg == "--serve") {
       line.options.serve = true;
+    } else if (arg == "--automation") {
+      line.options.automation = true;
     } else if (arg == "--port" || arg.starts_with("--port=")) {
       auto text = value("--port");
       if (!text) return Fail(text.error());

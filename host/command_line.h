@@ -13,6 +13,9 @@ struct Options {
   std::string dataDir;  // --data-dir DIR; empty: the data folder is chosen as usual
   bool serve = false;   // --serve: browser mode instead of the desktop window
   int port = 0;         // --port N (browser mode only); 0: any free port
+  // --automation, not in the usage text: WebKitWebDriver passes it to the program it starts
+  // for an end-to-end test, and the window then lets the driver take its view.
+  bool automation = false;
 };
 
 struct CommandLine {

@@ -8,6 +8,9 @@
 #include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
 #include "host/browser_mode.h"
+#if VELMORA_HAVE_DESKTOP
+#include "host/desktop_mode.h"
+#endif
 #include "platform/linux/vault_keys.h"
 
 namespace velmora::host {
@@ -71,6 +74,12 @@ void Startup::Shutdown() {
 }
 
 int Run(const Options& options, const paths::Environment& env) {
+#if VELMORA_HAVE_DESKTOP
+  // One desktop copy per user, checked before the data folder is touched; browser mode, a
+  // tool for tests and development, may run beside it.
+  std::unique_ptr<linux_platform::SingleInstanceLock> instance;
+  if (!options.serve && !(instance = TakeSingleInstance())) return 0;
+#endif
   Startup startup(options, env);
   if (!startup.PrepareDataFolder()) return 1;
   startup.OpenLog();
@@ -84,9 +93,14 @@ int Run(const Options& options, const paths::Environment& env) {
     startup.Shutdown();
     return code;
   }
-  // Without a window to run, the program ends here, taking down what it brought up.
+#if VELMORA_HAVE_DESKTOP
+  const int code = RunDesktopMode(startup, options);
+#else
+  logging::Errorf("velmora собрана без окна; запускайте velmora --serve");
+  const int code = 1;
+#endif
   startup.Shutdown();
-  return 0;
+  return code;
 }
 
 int Main(int argc, const char* const* argv) {

@@ -28,6 +28,12 @@ Result<Json> ParseJson(std::string_view text);
 // Compact text of a value (lists stored inside a row).
 std::string CompactJson(const Json& j);
 
+// The text of a value with "<", ">" and "&" written as \u003c, \u003e and \u0026 (they occur
+// only inside strings), so that it can be placed in HTML or a script as it is; text that is
+// not valid UTF-8 is replaced. `indent` as for Json::dump (-1: compact); `asciiOnly` escapes
+// every other character too (U+2028 and U+2029 among them).
+std::string HtmlSafeJson(const Json& j, int indent = -1, bool asciiOnly = false);
+
 // The member of obj named key: exact match first, then a case-insensitive one; nullptr
 // when absent.
 const Json* FindKey(const Json& obj, std::string_view key);

@@ -122,20 +122,8 @@ Loaded Load(const std::string& path) {
 }
 
 std::string Encode(const Config& config) {
-  const std::string text = Json(config).dump(2, ' ', false, Json::error_handler_t::replace);
-  // These three characters occur only inside strings, where readers that embed the text in
-  // HTML expect them escaped.
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
+  // Readers that embed the text in HTML expect "<", ">" and "&" escaped.
+  return HtmlSafeJson(Json(config), 2);
 }
 
 Status Save(const std::string& path, const Config& config) { return files::WriteAtomic(path, Encode(config), 0644); }

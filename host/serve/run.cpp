@@ -1,7 +1,9 @@
 #include "host/serve/run.h"
 
+#include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -17,6 +19,26 @@ sigset_t stopSignals() {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   return set;
+}
+
+// Threads that libraries start before main (the desktop build's JavaScript engine starts
+// one) do not block the stop signals, and the system may hand a signal to one of them: a
+// handler passes it on to the waiter, where it would otherwise end the process at once.
+pthread_t waiterThread;
+std::atomic<bool> waiterListening{false};
+
+void forwardToWaiter(int signal) {
+  if (waiterListening.load()) pthread_kill(waiterThread, signal);
+}
+
+void forwardStopSignals(pthread_t waiter) {
+  waiterThread = waiter;
+  waiterListening.store(true);
+  struct sigaction action{};
+  action.sa_handler = forwardToWaiter;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -39,9 +61,6 @@ int RunServe(const ServeOptions& options, OperationTable& ops, const host::Asset
     std::fprintf(stderr, "браузерный режим: %s\n", started.error().message.c_str());
     return 1;
   }
-  std::fprintf(out, "%s\n", server.Url().c_str());
-  std::fflush(out);
-
   // The signals are taken synchronously on a thread of their own, so stopping runs as
   // ordinary code instead of inside an asynchronous handler.
   std::thread waiter([] {
@@ -49,7 +68,11 @@ int RunServe(const ServeOptions& options, OperationTable& ops, const host::Asset
     int signal = 0;
     sigwait(&set, &signal);
   });
+  forwardStopSignals(waiter.native_handle());
+  std::fprintf(out, "%s\n", server.Url().c_str());
+  std::fflush(out);
   waiter.join();
+  waiterListening.store(false);
   server.Stop();
   return 0;
 }

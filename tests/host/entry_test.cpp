@@ -1,14 +1,19 @@
 // Runs the velmora program with a temporary data folder and temporary XDG_DATA_HOME and HOME,
 // so the real user's data is never touched.
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "tests/host/child_env.h"
@@ -35,6 +40,8 @@ class VelmoraRun : public ::testing::Test {
   [[nodiscard]] fs::path dataDir() const { return tmp.path() / "data"; }
 
   // Runs the program with the arguments in an environment isolated in the temporary folder.
+  // A run that gets as far as serving (its first line of output, the address) has done all
+  // of start-up; it is then stopped with SIGTERM, as a user stops browser mode.
   Outcome run(const std::vector<std::string>& args) {
     std::vector<std::string> envStrings = IsolatedEnvironment(tmp.path());
     std::vector<char*> envp = ExecArray(envStrings);
@@ -43,6 +50,9 @@ class VelmoraRun : public ::testing::Test {
     std::vector<char*> argv = ExecArray(argStrings);
 
     const std::string outPath = tmp.file("stdout"), errPath = tmp.file("stderr");
+    // The address of an earlier run must not pass for this one's.
+    WriteFile(outPath, "");
+    WriteFile(errPath, "");
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) ::_exit(127);
@@ -50,11 +60,20 @@ class VelmoraRun : public ::testing::Test {
       ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    bool stopped = std::ranges::find(args, "--serve") == args.end();  // nothing to stop
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (!stopped && ReadFile(outPath).find('\n') != std::string::npos) {
+        ::kill(pid, SIGTERM);
+        stopped = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
   }
 
-  Outcome runOnData() { return run({"--data-dir", dataDir().string()}); }
+  // The whole start-up on the data folder, in browser mode (the desktop window needs a
+  // display; its own tests run on a private one).
+  Outcome runOnData() { return run({"--serve", "--data-dir", dataDir().string()}); }
 
   TempDir tmp;
 };
@@ -222,9 +241,29 @@ TEST_F(VelmoraRun, CalendarIsSeededAndABrokenFileIsLoggedAndKept) {
       << log;
 }
 
+// The desktop window on a machine without a display: start-up runs up to the window, then
+// the program says why it cannot go on and ends with an error.
+TEST_F(VelmoraRun, WithoutADisplayTheDesktopRunEndsWithAClearError) {
+#if !VELMORA_HAVE_DESKTOP
+  GTEST_SKIP() << "built without the desktop window";
+#endif
+  fs::create_directories(tmp.path() / "xdg-runtime");
+  fs::permissions(tmp.path() / "xdg-runtime", fs::perms::owner_all);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const Outcome outcome = run({"--data-dir", dataDir().string()});
+  if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_TRUE(fs::is_regular_file(dataDir() / "panel.db"));
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  EXPECT_NE(log.find("ERROR нет дисплея: окно открыть не удалось (DISPLAY=не задан)"), std::string::npos) << log;
+}
+
 TEST_F(VelmoraRun, UncreatableDataFolderEndsBeforeAnyLogExists) {
   WriteFile(tmp.path() / "file", "x");
-  const Outcome outcome = run({"--data-dir", (tmp.path() / "file" / "data").string()});
+  const Outcome outcome = run({"--serve", "--data-dir", (tmp.path() / "file" / "data").string()});
   EXPECT_NE(outcome.exitCode, 0);
   EXPECT_TRUE(std::regex_search(outcome.err, std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ERROR каталог данных: )")))
       << outcome.err;

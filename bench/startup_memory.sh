@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# bench/startup_memory.sh [RUNS]
+#
+# The panel's cold start and its memory, side by side with a bare GTK + WebKit window showing
+# an empty page (bench/bare_webview.cpp), in one run on a private desktop
+# (tests/support/with-desktop.sh). For each program, RUNS times (default 3), it measures:
+#   ready  milliseconds from starting the process to "page ready": the page's first call has
+#          been answered inside the page (the panel: its first bound call, made by the page
+#          shell at start; the bare window: its script's one message to the host);
+#   PSS    the proportional set size summed over the process and every process it started
+#          (WebKit's web and network processes), from /proc/PID/smaps_rollup, sampled
+#          SETTLE seconds (default 3) after ready.
+# and prints the medians, then the panel's ratio to the bare window with the same WebKit
+# settings and to the bare window with WebKit's defaults (the effect of the settings chosen).
+#
+# Uses the binaries of BUILD_DIR (default build/default); build them first:
+#   cmake --build --preset default --target velmora bare_webview
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ -z "${WITH_DESKTOP_TMP:-}" ]]; then
+  exec "$root/tests/support/with-desktop.sh" "$0" "$@"
+fi
+
+runs=${1:-3}
+settle=${SETTLE:-3}
+build=${BUILD_DIR:-$root/build/default}
+velmora="$build/host/velmora"
+bare="$build/bench/bare_webview"
+for bin in "$velmora" "$bare"; do
+  [[ -x "$bin" ]] || { echo "missing $bin (build it first)" >&2; exit 1; }
+done
+work="$WITH_DESKTOP_TMP/bench"
+mkdir -p "$work"
+
+# Every descendant of a process (itself included), from the parent links of `ps`.
+descendants() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2 }
+    END {
+      keep[root] = 1
+      do {
+        changed = 0
+        for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 }
+      } while (changed)
+      for (p in keep) printf "%s ", p
+    }'
+}
+
+pss_kb() {
+  local total=0 pid kb
+  for pid in $(descendants "$1"); do
+    kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
+    total=$((total + ${kb:-0}))
+  done
+  echo "$total"
+}
+
+# measure NAME COMMAND...: prints "ready_ms pss_kb processes"
+measure() {
+  local name=$1
+  shift
+  local out="$work/$name.out"
+  local t0 pid line ready_at
+  t0=$(date +%s%3N)
+  setsid "$@" >"$out" 2>"$work/$name.err" &
+  pid=$!
+  line=""
+  for _ in $(seq 1 600); do
+    line=$(grep -m1 -E '^ready [0-9]+$' "$out" 2>/dev/null || true)
+    [[ -n "$line" ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [[ -z "$line" ]]; then
+    echo "$name: no ready line; its error output:" >&2
+    cat "$work/$name.err" >&2
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    exit 1
+  fi
+  ready_at=${line#ready }
+  sleep "$settle"
+  local pss procs
+  pss=$(pss_kb "$pid")
+  procs=$(wc -w <<<"$(descendants "$pid")")
+  kill -TERM -- "-$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 -- "-$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$((ready_at - t0)) $pss $procs"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
+
+declare -A ready pss procs
+programs=("bare (WebKit defaults)" "bare (panel settings)" "Velmora")
+for ((i = 1; i <= runs; i++)); do
+  for p in "${programs[@]}"; do
+    case "$p" in
+      "bare (WebKit defaults)") result=$(measure bare-default "$bare") ;;
+      "bare (panel settings)") result=$(measure bare-tuned "$bare" --tuned) ;;
+      Velmora)
+        rm -rf "$work/data"
+        result=$(VELMORA_REPORT_READY=1 measure velmora "$velmora" --data-dir "$work/data")
+        ;;
+    esac
+    read -r r m n <<<"$result"
+    ready[$p]+="$r "
+    pss[$p]+="$m "
+    procs[$p]=$n
+  done
+done
+
+printf '%-24s %10s %12s %10s\n' "program ($runs runs, median)" "ready, ms" "PSS, MiB" "processes"
+declare -A med
+for p in "${programs[@]}"; do
+  r=$(tr ' ' '\n' <<<"${ready[$p]}" | grep . | median)
+  m=$(tr ' ' '\n' <<<"${pss[$p]}" | grep . | median)
+  med[$p]=$m
+  printf '%-24s %10s %12.1f %10s\n' "$p" "$r" "$(awk -v k="$m" 'BEGIN {print k / 1024}')" "${procs[$p]}"
+done
+awk -v v="${med[Velmora]}" -v t="${med[bare (panel settings)]}" -v d="${med[bare (WebKit defaults)]}" 'BEGIN {
+  printf "Velmora / bare (panel settings): %.2fx PSS\n", v / t
+  printf "Velmora / bare (WebKit defaults): %.2fx PSS\n", v / d
+  printf "panel settings / WebKit defaults (bare): %.2fx PSS\n", t / d
+}'

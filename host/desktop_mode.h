@@ -1,0 +1,22 @@
+#pragma once
+// The desktop run of the program (velmora without --serve): one copy per user, then the
+// panel window with the page and the App until the App's quit action, SIGTERM or SIGINT.
+
+#include <memory>
+
+#include "host/command_line.h"
+#include "host/entry.h"
+#include "platform/linux/single_instance.h"
+
+namespace velmora::host {
+
+// Step 1 of the entry sequence, before the data folder is touched. Takes the per-user lock
+// and returns it; when another copy holds it, signals that copy to show its panel, shows
+// "Velmora уже запущена." and returns nullptr: the program then ends with 0.
+std::unique_ptr<linux_platform::SingleInstanceLock> TakeSingleInstance();
+
+// Runs the window on what start-up has built, from the front-end files on, and returns the
+// process's exit code; the caller closes the store afterwards.
+int RunDesktopMode(Startup& startup, const Options& options);
+
+}  // namespace velmora::host

@@ -1,0 +1,17 @@
+#pragma once
+// Serves the page's own origin, "velmora://app/", from the asset router.
+
+#include <webkit2/webkit2.h>
+
+#include "host/common/asset_router.h"
+#include "host/gtk/worker_pool.h"
+
+namespace velmora::gtk {
+
+// Registers the scheme on `context` and marks it secure. Embedded files are answered on the
+// main thread at once; template files ("/tplfile/...") are read on the pool and answered on
+// the main thread. An address of another host, or one that does not decode, is answered 404.
+// `router` and `pool` outlive every view of the context.
+void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter& router, WorkerPool& pool);
+
+}  // namespace velmora::gtk

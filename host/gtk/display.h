@@ -1,0 +1,19 @@
+#pragma once
+// Bringing GTK up on the desktop, and the one message box the program shows on its own.
+
+#include <string>
+
+namespace velmora::gtk {
+
+// Prepares the process for GTK and WebKit and opens the display: only the X11 backend
+// (the panel places itself with X11 calls), and WebKit's DMA-BUF renderer off unless the
+// user chose otherwise with WEBKIT_DISABLE_DMABUF_RENDERER (it fails on X servers without
+// GPU buffers, such as Xvfb and many remote desktops). Call once on the main thread before
+// any other thread starts (it changes the environment). False when no display can be opened.
+bool OpenDisplay();
+
+// A modal message box with an information icon, an OK button and `title` as caption, kept
+// above other windows; returns when it is closed. Main thread, after OpenDisplay.
+void ShowMessageBox(const std::string& title, const std::string& text);
+
+}  // namespace velmora::gtk

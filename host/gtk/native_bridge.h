@@ -1,0 +1,57 @@
+#pragma once
+// The page's calls and the core's events inside the desktop window. The page posts each call
+// to the script message handler "velmora"; the call runs on a worker thread; its answer goes
+// back to the main thread and into the page as Velmora.__settle(id, ok, value). Events from
+// any thread reach the page as Velmora.__dispatch(name, payload).
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "core/app/bridge.h"
+#include "host/gtk/worker_pool.h"
+
+namespace velmora::gtk {
+
+// The name of the page's message handler (window.webkit.messageHandlers.velmora).
+inline constexpr const char* kBridgeHandlerName = "velmora";
+
+// Thread contract: built, wired and destroyed on the main thread; Emit may be called from any
+// thread while the bridge exists. The owner detaches the core (App::Attach(nullptr)) before
+// destroying the bridge, and stops the pool before it, so that no call is still running.
+class NativeBridge final : public EventSink {
+ public:
+  // Registers the message handler on the view's content manager. `ops` and `pool` outlive
+  // the bridge.
+  NativeBridge(WebKitWebView* view, OperationTable& ops, WorkerPool& pool);
+  ~NativeBridge() override;
+  NativeBridge(const NativeBridge&) = delete;
+  NativeBridge& operator=(const NativeBridge&) = delete;
+
+  // Delivers the event to the page once the page has loaded; dropped before that, while a
+  // new page is loading, and after the bridge is gone. Never waits for the page.
+  void Emit(std::string_view name, const Json& payload) override;
+
+  // Called once on the main thread when the page's first call has been settled inside the
+  // page (the moment the page has started and talks to the core).
+  void OnFirstSettled(std::function<void()> hook);
+
+  struct State;  // shared with the callbacks queued on the main thread
+
+ private:
+  static void onMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer self);
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  void handle(const std::string& text);
+
+  WebKitWebView* view_;
+  OperationTable& ops_;
+  WorkerPool& pool_;
+  std::shared_ptr<State> state_;
+  gulong messageHandler_ = 0;
+  gulong loadHandler_ = 0;
+};
+
+}  // namespace velmora::gtk

@@ -1,0 +1,94 @@
+#pragma once
+// The desktop window of the panel: a GTK window holding one web view that shows the page
+// from the program's own scheme, with the native bridge to the core and file drops.
+//
+// Window options: titled "Velmora", 380 × 760 logical pixels, no frame, not resizable by the
+// user, kept above other windows, hidden at start, left out of the task bar and the pager,
+// no icon, opaque #12141C behind the page; a close request (Alt+F4, the window manager)
+// hides the window instead of ending the program.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/app/bridge.h"
+#include "host/common/asset_router.h"
+#include "host/gtk/native_bridge.h"
+#include "host/gtk/worker_pool.h"
+
+namespace velmora::gtk {
+
+// The event a drop of files onto the page sends, with the local paths and the point of the
+// drop in the page's CSS pixels: fn(paths, x, y). The page decides by the point whether it
+// landed on a drop target (the templates grid) and ignores it otherwise.
+inline constexpr const char* kFilesDroppedEvent = "files:dropped";
+
+inline constexpr int kPanelWidth = 380;
+inline constexpr int kPanelHeight = 760;
+
+struct PanelHostOptions {
+  // Lets WebKitWebDriver drive the view (end-to-end tests only): the context allows
+  // automation and the view is the one an automation session gets.
+  bool automation = false;
+  // The web inspector and the page's native context menu.
+  bool developerExtras = false;
+  // Threads that run the page's calls.
+  std::size_t workers = 4;
+  // Opens an http(s) or mailto address in the user's browser; called on a worker thread.
+  std::function<void(const std::string& uri)> openExternal;
+};
+
+// Thread contract: built, used and destroyed on the GTK main thread after gtk_init, except
+// events(), whose sink any thread may use while the host exists.
+class PanelHost {
+ public:
+  // Builds the hidden window and starts loading the page. `assets` and `ops` outlive the host.
+  PanelHost(const host::AssetRouter& assets, OperationTable& ops, PanelHostOptions options);
+  // Waits for the calls under way, then destroys the window. Detach the core's events first.
+  ~PanelHost();
+  PanelHost(const PanelHost&) = delete;
+  PanelHost& operator=(const PanelHost&) = delete;
+
+  // The sink to hand to the core (App::Attach).
+  EventSink& events() { return *bridge_; }
+  // Called once when the page's first call has been answered inside the page.
+  void OnPageReady(std::function<void()> hook) { bridge_->OnFirstSettled(std::move(hook)); }
+
+  // Shows the window and raises it.
+  void Present();
+  // Hides the window (the page keeps running).
+  void Hide();
+  [[nodiscard]] bool IsVisible() const;
+
+  [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_); }
+  [[nodiscard]] WebKitWebView* view() const { return view_; }
+
+ private:
+  struct Drop;
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+  static GtkWidget* onAutomationWebView(WebKitAutomationSession*, gpointer self);
+  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static void onDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
+                                 guint info, guint time, gpointer self);
+  static gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer self);
+  void openExternal(const std::string& uri);
+  void deliverDrop();
+
+  PanelHostOptions options_;
+  WorkerPool pool_;
+  WebKitWebContext* context_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<NativeBridge> bridge_;
+  std::unique_ptr<Drop> drop_;
+};
+
+}  // namespace velmora::gtk

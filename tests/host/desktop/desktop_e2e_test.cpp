@@ -1,0 +1,114 @@
+// The velmora program on a private desktop (the test runs under with-desktop.sh): the real
+// window, the real page and the real App, driven as a user and a second copy would.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/host/desktop/child_process.h"
+#include "tests/host/desktop/webdriver.h"
+#include "tests/host/desktop/x11_windows.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(x11.ok()) << "no display (run under with-desktop.sh)"; }
+
+  std::unique_ptr<ChildProcess> start(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VELMORA_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, tmp.file(name + ".out"),
+                                          tmp.file(name + ".err"));
+  }
+  std::string output(const std::string& name) { return ReadFile(tmp.file(name + ".err")); }
+
+  TempDir tmp;
+  X11Windows x11;
+};
+
+// A bound call and an event of the real App, through the native bridge of the real window.
+TEST_F(DesktopTest, PageCallsTheAppAndReceivesItsEventsThroughTheNativeBridge) {
+  WebDriver driver(tmp.file("driver"));
+  ASSERT_TRUE(driver.NewSession(VELMORA_BINARY, {"--automation", "--data-dir", tmp.file("data")}));
+  const auto url = driver.Url();
+  ASSERT_TRUE(url) << url.error().message;
+  EXPECT_EQ(*url, "velmora://app/");
+
+  const auto out = driver.ExecuteAsync(R"(
+    var done = arguments[arguments.length - 1], name = arguments[0];
+    var V = window.Velmora, a = V.app(), out = { bridge: V.__bridge };
+    a.GetProfiles().then(function (view) {
+      out.before = view;
+      var changed = new Promise(function (resolve) {
+        var off = V.on('profile:changed', function (id) { off(); resolve(id); });
+      });
+      return a.AddProfile(name).then(function (id) { out.newId = id; return changed; });
+    }).then(function (eventId) {
+      out.eventId = eventId;
+      return a.GetProfiles();
+    }).then(function (view) {
+      out.after = view;
+      return a.AddProfile('   ').then(function () { out.blank = 'resolved'; }, function (e) { out.blank = String(e); });
+    }).then(function () { done(out); }, function (e) { done({ failure: String(e && e.stack || e) }); });
+  )",
+                                       Json::array({"Проверка </script> \u2028 \" ' \\ профиль"}));
+  ASSERT_TRUE(out) << out.error().message;
+  ASSERT_FALSE(out->contains("failure")) << out->dump(2);
+  EXPECT_EQ(out->at("bridge"), "native");
+  ASSERT_EQ(out->at("before").at("profiles").size(), 1u);
+  const Json newId = out->at("newId");
+  EXPECT_TRUE(newId.is_number_integer());
+  EXPECT_EQ(out->at("eventId"), newId);
+  EXPECT_EQ(out->at("after").at("currentId"), newId);
+  ASSERT_EQ(out->at("after").at("profiles").size(), 2u);
+  EXPECT_EQ(out->at("after").at("profiles").at(1).at("name"), "Проверка </script> \u2028 \" ' \\ профиль");
+  // A failing call rejects with the core's text and sends no event.
+  EXPECT_NE(out->at("blank"), "resolved");
+  EXPECT_FALSE(out->at("blank").get<std::string>().empty());
+}
+
+// The second copy signals the first (whose hidden panel comes back), says so in a message
+// box, and ends with 0 without touching its data folder.
+TEST_F(DesktopTest, SecondCopySignalsTheFirstShowsItsMessageAndEnds) {
+  auto first = start("first", {"--data-dir", tmp.file("data")});
+  std::vector<Window> panel;
+  ASSERT_TRUE(WaitUntil([&] { return !(panel = x11.Find("Velmora", first->pid())).empty(); }, 30s))
+      << "the panel never showed:\n" << output("first");
+  ASSERT_TRUE(WaitUntil([&] { return x11.IsShown(panel.front()); }, 10s));
+
+  // A close request only hides the panel.
+  x11.RequestClose(panel.front());
+  ASSERT_TRUE(WaitUntil([&] { return x11.Find("Velmora", first->pid()).empty(); }, 10s));
+  EXPECT_FALSE(first->Wait(200ms).has_value()) << "closing the window ended the program";
+
+  const std::string otherData = tmp.file("second-data");
+  auto second = start("second", {"--data-dir", otherData});
+  std::vector<Window> box;
+  ASSERT_TRUE(WaitUntil([&] { return !(box = x11.Find("Velmora", second->pid())).empty(); }, 30s))
+      << "no message box:\n" << output("second");
+  // The first copy heard the signal and shows its panel again.
+  EXPECT_TRUE(WaitUntil([&] { return !x11.Find("Velmora", first->pid()).empty(); }, 10s));
+
+  x11.RequestClose(box.front());
+  const auto code = second->Wait(10s);
+  ASSERT_TRUE(code.has_value()) << "the second copy did not end";
+  EXPECT_EQ(*code, 0);
+  EXPECT_FALSE(fs::exists(otherData)) << "the second copy made a data folder";
+  EXPECT_FALSE(first->Wait(100ms).has_value());
+
+  // SIGTERM ends the first copy cleanly.
+  const auto firstCode = first->Terminate(20s);
+  ASSERT_TRUE(firstCode.has_value());
+  EXPECT_EQ(*firstCode, 0) << output("first");
+}
+
+}  // namespace
+}  // namespace velmora::testing
