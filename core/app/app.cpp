@@ -18,6 +18,9 @@ App::App(AppDeps deps)
       calendarOps_(ctx_),
       journal_(ctx_),
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval),
+      hotkey_(panel_),
+      checks_(ctx_),
+      settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates),
       operations_(catalogue()) {
   for (const Operation& op : operations_)
     if (op.call) byName_.emplace(op.name, &op);
@@ -60,6 +63,7 @@ void App::Shutdown() {
     setup.request_stop();
     setup.join();
   }
+  hotkey_.Stop();
   scheduler_.Stop();
   std::jthread calendarUpdate;
   {
@@ -91,6 +95,8 @@ void App::windowSetup(std::stop_token stop) {
   panel_.adoptWindow(std::move(*found));
   // The panel comes up collapsed.
   panel_.HidePanel();
+  if (stop.stop_requested()) return;
+  hotkey_.applyHotkey(ctx_.settings().Hotkey);
   if (stop.stop_requested()) return;
   if (ctx_.settings().CalendarAutoUpdate) startCalendarUpdate();
   scheduler_.Start();
