@@ -17,6 +17,14 @@ App::App(AppDeps deps)
       reminders_(ctx_, notifs_),
       calendarOps_(ctx_),
       journal_(ctx_),
+      configOps_(ctx_, panel_, hotkey_),
+      launcher_(ctx_),
+      templates_(ctx_),
+      clipboard_(ctx_),
+      docs_(ctx_),
+      notes_(ctx_),
+      requisites_(ctx_),
+      vault_(ctx_),
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval),
       operations_(catalogue()) {
   for (const Operation& op : operations_)
@@ -61,6 +69,7 @@ void App::Shutdown() {
     setup.join();
   }
   scheduler_.Stop();
+  hotkey_.stop();
   std::jthread calendarUpdate;
   {
     std::lock_guard lock(threadsMu_);

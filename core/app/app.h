@@ -1,6 +1,7 @@
 #pragma once
 // The App: the one object of the core the page talks to. It owns the shared context and one
-// part per domain (profiles, tracks, reminders, calendar, journal, panel, notifications),
+// part per domain (profiles, configuration, launcher, templates, tracks, reminders, calendar,
+// journal, documents and notes, requisites, vault, clipboard, panel, notifications),
 // calls them by name through the operation table, and runs the threads of its own life: the
 // window set-up, the scheduler and the background calendar refresh.
 //
@@ -30,14 +31,22 @@
 #include "core/app/binding.h"
 #include "core/app/bridge.h"
 #include "core/app/calendar_ops.h"
+#include "core/app/clipboard_ops.h"
+#include "core/app/config_ops.h"
 #include "core/app/context.h"
+#include "core/app/documents.h"
+#include "core/app/hotkey.h"
 #include "core/app/journal.h"
+#include "core/app/launcher.h"
 #include "core/app/notifications.h"
 #include "core/app/panel.h"
 #include "core/app/profiles.h"
 #include "core/app/reminders.h"
+#include "core/app/requisites.h"
 #include "core/app/scheduler.h"
+#include "core/app/template_ops.h"
 #include "core/app/tracks.h"
+#include "core/app/vault.h"
 
 namespace velmora {
 
@@ -92,6 +101,10 @@ class App final : public OperationTable {
   PanelOps& panel() { return panel_; }
   Notifications& notifications() { return notifs_; }
   Scheduler& scheduler() { return scheduler_; }
+  // The hotkey registration: the host attaches the desktop shell's hotkey here.
+  HotkeyControl& hotkey() { return hotkey_; }
+  // The "/tplfile/" server of both hosts' asset routers (host::TemplateServerOf).
+  TemplateOps& templates() { return templates_; }
 
  private:
   struct Operation {
@@ -112,6 +125,15 @@ class App final : public OperationTable {
   ReminderOps reminders_;
   CalendarOps calendarOps_;
   JournalOps journal_;
+  HotkeyControl hotkey_;
+  ConfigOps configOps_;
+  LauncherOps launcher_;
+  TemplateOps templates_;
+  ClipboardOps clipboard_;
+  DocOps docs_;
+  NoteOps notes_;
+  RequisiteOps requisites_;
+  VaultOps vault_;
   Scheduler scheduler_;
 
   std::vector<Operation> operations_;

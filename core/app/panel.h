@@ -82,6 +82,8 @@ class PanelOps {
   void adoptWindow(std::unique_ptr<Window> window);
   void setEdgeTab(EdgeTab* tab);
   void setEdgeSwitches(EdgeSwitches* edge);
+  // Switches edge showing on or off (the setting EdgeShow); nothing before a watcher is set.
+  void setEdgeEnabled(bool on);
   void setQuitAction(std::function<void()> quit);
   // The panel window exists, is visible, and is neither collapsed nor in notify mode.
   bool expanded();

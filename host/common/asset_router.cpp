@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/app/app.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
 
@@ -18,6 +19,10 @@ ServedFile notFound() {
 }
 
 }  // namespace
+
+TemplateFileServer TemplateServerOf(App& app) {
+  return [&templates = app.templates()](std::string_view path) { return templates.serveTemplateFile(path); };
+}
 
 Result<EmbeddedTree> FrontendAssets() {
   return CheckFrontend(embedded_frontend());

@@ -251,6 +251,7 @@ void BrowserServer::Impl::handleEvents(Response& res) {
 void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
   ServedFile file = assets.Serve(req.path);
   res.status = file.status;
+  if (!file.attachmentName.empty()) res.set_header("Content-Disposition", attachmentHeader(file.attachmentName));
   res.set_content(std::move(file.body),
                   file.contentType.empty() ? "application/octet-stream" : file.contentType);
 }

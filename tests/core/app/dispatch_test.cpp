@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/core/app/app_fixture.h"
 
 namespace velmora::testing {
@@ -10,23 +12,45 @@ namespace {
 
 using DispatchTest = AppTest;
 
+// The catalogue the page's app() object is built from, in its order.
+const std::vector<std::string>& Catalogue() {
+  static const std::vector<std::string> names{
+      "GetProfiles", "AddProfile", "RenameProfile", "DeleteProfile", "SwitchProfile", "GetConfig", "ReloadConfig",
+      "OpenConfigFile", "ListTiles", "AddTile", "UpdateTile", "DeleteTile", "OpenTile", "ListScripts", "RunScript",
+      "OpenScriptsDir", "PickFolder", "PickProgram", "OpenAppLocation", "ListTemplates", "AddTemplates",
+      "RenameTemplate", "DeleteTemplate", "OpenTemplate", "CopyTemplateToDesktop", "CopyTemplateToClipboard",
+      "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen", "GetSettings",
+      "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal", "ExportJournalCSV", "ListTrackStates", "GetTrack",
+      "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack", "CompleteStep", "PreviewTrack", "CalendarMonth",
+      "CalendarInfo", "UpdateCalendarNow", "ListReminders", "SaveReminder", "DeleteReminder",
+      "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel", "TogglePanel", "IsCollapsed",
+      "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight", "CloseNotifyWindow", "QuitApp",
+      "GetMonitors", "CopyToClipboard", "ReadClipboard", "ListDocs", "SaveDoc", "SetDocReceived", "DeleteDoc",
+      "SetDocChecklist", "ListNotes", "SearchNotes", "GetNote", "AddNote", "SaveNote", "DeleteNote", "ListCompanies",
+      "AddCompany", "RenameCompany", "DeleteCompany", "AddRequisite", "AddSection", "MoveRequisite",
+      "ReorderRequisites", "SaveRequisite", "DeleteRequisite", "ListVault", "SaveVaultEntry", "DeleteVaultEntry",
+      "MoveVaultEntry", "VaultLockEnabled", "SetVaultPassword", "CheckVaultPassword", "DisableVaultLock",
+      "ResetVault"};
+  return names;
+}
+
+// The names whose part is not in the App yet.
+const std::set<std::string> kUnbound{"ValidateNumber", "EgrulOpen",    "ListOrgOpen", "FsspOpen",   "CourtsOpen",
+                                     "BankruptcyOpen", "GetSettings", "SaveSettings", "SetTabOrder", "CheckUpdate"};
+
 TEST_F(DispatchTest, NamesAreTheBoundOperationsInCatalogueOrder) {
-  const auto names = app->OperationNames();
-  const std::vector<std::string> expected{
-      "GetProfiles", "AddProfile", "RenameProfile", "DeleteProfile", "SwitchProfile", "ListJournal",
-      "ExportJournalCSV", "ListTrackStates", "GetTrack", "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack",
-      "CompleteStep", "PreviewTrack", "CalendarMonth", "CalendarInfo", "UpdateCalendarNow", "ListReminders",
-      "SaveReminder", "DeleteReminder", "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel",
-      "TogglePanel", "IsCollapsed", "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight",
-      "CloseNotifyWindow", "QuitApp"};
-  EXPECT_EQ(names, expected);
+  ASSERT_EQ(Catalogue().size(), 97u);
+  std::vector<std::string> expected;
+  for (const std::string& name : Catalogue())
+    if (!kUnbound.contains(name)) expected.push_back(name);
+  EXPECT_EQ(app->OperationNames(), expected);
 }
 
 TEST_F(DispatchTest, UnknownAndUnboundNamesAreRejected) {
   EXPECT_EQ(ErrCall("NoSuchThing"), "неизвестная операция: NoSuchThing");
-  // A catalogue name whose part is not in the App yet answers the same way.
-  EXPECT_EQ(ErrCall("ListTiles"), "неизвестная операция: ListTiles");
   EXPECT_EQ(ErrCall(""), "неизвестная операция: ");
+  // A catalogue name whose part is not in the App yet answers the same way.
+  for (const std::string& name : kUnbound) EXPECT_EQ(ErrCall(name), "неизвестная операция: " + name);
 }
 
 TEST_F(DispatchTest, BadArgumentsFailBeforeAnythingChanges) {
