@@ -14,13 +14,6 @@
 
 namespace velmora::host {
 
-namespace {
-
-// Template files are not served yet: every "/tplfile/" address is answered as missing.
-ServedFile noTemplate(std::string_view) { return ServedFile{404, "text/plain; charset=utf-8", "не найдено"}; }
-
-}  // namespace
-
 int RunBrowserMode(Startup& startup, const Options& options) {
   // Before any thread exists, so that the server's waiter alone receives the stop signals.
   serve::BlockStopSignals();
@@ -45,7 +38,7 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   app.Attach(&events);
   // Quitting is the same as the user's Ctrl+C: the signal ends the server's wait.
   app.SetQuitAction([] { ::kill(::getpid(), SIGTERM); });
-  const AssetRouter router(*assets, app, noTemplate);
+  const AssetRouter router(*assets, app, TemplateServerOf(app));
   app.Start();
 
   serve::ServeOptions serveOptions;

@@ -18,7 +18,9 @@
 #include "host/gtk/main_thread.h"
 #include "host/gtk/panel_host.h"
 #include "platform/headless/headless.h"
-#include "platform/linux/gio_shell.h"
+#include "platform/linux/autostart.h"
+#include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/linux_shell.h"
 #include "platform/linux/runtime_dir.h"
 
 namespace velmora::host {
@@ -26,9 +28,6 @@ namespace velmora::host {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Template files are not served yet: every "/tplfile/" address is answered as missing.
-ServedFile noTemplate(std::string_view) { return ServedFile{404, "text/plain; charset=utf-8", "не найдено"}; }
 
 // The App is built before the window (the window's page needs the App's operations), and
 // its set-up polls for the window: this finder answers once the window exists.
@@ -90,14 +89,15 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   GtkWindow* panelWindow = nullptr;  // main thread only
   gtk::GtkDialogs dialogs([&panelWindow] { return panelWindow; });
   platform::HeadlessMonitors monitors;
-  platform::HeadlessClipboard clipboard;
-  platform::HeadlessAutostart autostart;
-  linux_platform::GioShell shell;
+  linux_platform::ClipboardGtk clipboard;
+  auto autostart = linux_platform::XdgAutostart::ForCurrentUser();
+  linux_platform::LinuxShell shell;
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
   LateWindowFinder windows;
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
                   platform::Desktop{dialogs, monitors, clipboard, shell, autostart, windows}, startup.clock(),
-                  AppTiming{}});
-  const AssetRouter router(*assets, app, noTemplate);
+                  AppTiming{}, updates.get()});
+  const AssetRouter router(*assets, app, TemplateServerOf(app));
 
   gtk::PanelHostOptions hostOptions;
   hostOptions.automation = options.automation;

@@ -20,6 +20,12 @@ class Shell {
   // Starts a program with these arguments (passed as they are, no shell in between),
   // detached from this process; the system's reason when it cannot be started.
   virtual Status Start(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Starts a program as Start does, but without a window of its own, its output written to
+  // the program's log (the scripts of the scripts folder). A desktop that cannot tell the two
+  // apart starts it as Start does.
+  virtual Status StartHidden(const std::string& program, const std::vector<std::string>& args) {
+    return Start(program, args);
+  }
 };
 
 }  // namespace velmora::platform

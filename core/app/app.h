@@ -1,6 +1,7 @@
 #pragma once
 // The App: the one object of the core the page talks to. It owns the shared context and one
-// part per domain (profiles, tracks, reminders, calendar, journal, panel, notifications),
+// part per domain (profiles, configuration, launcher, templates, tracks, reminders, calendar,
+// journal, documents and notes, requisites, vault, clipboard, panel, notifications),
 // calls them by name through the operation table, and runs the threads of its own life: the
 // window set-up, the scheduler and the background calendar refresh, and holds the hotkey.
 //
@@ -31,17 +32,24 @@
 #include "core/app/bridge.h"
 #include "core/app/calendar_ops.h"
 #include "core/app/checks.h"
+#include "core/app/clipboard_ops.h"
+#include "core/app/config_ops.h"
 #include "core/app/context.h"
+#include "core/app/documents.h"
 #include "core/app/hotkey.h"
 #include "core/app/journal.h"
+#include "core/app/launcher.h"
 #include "core/app/notifications.h"
 #include "core/app/panel.h"
 #include "core/app/profiles.h"
 #include "core/app/reminders.h"
+#include "core/app/requisites.h"
 #include "core/app/scheduler.h"
 #include "core/app/settings.h"
+#include "core/app/template_ops.h"
 #include "core/app/tracks.h"
 #include "core/app/update.h"
+#include "core/app/vault.h"
 
 namespace velmora {
 
@@ -99,7 +107,10 @@ class App final : public OperationTable {
   PanelOps& panel() { return panel_; }
   Notifications& notifications() { return notifs_; }
   Scheduler& scheduler() { return scheduler_; }
+  // The hotkey registration: the host hands over the desktop shell's registrar here.
   HotkeyControl& hotkey() { return hotkey_; }
+  // The "/tplfile/" server of both hosts' asset routers (host::TemplateServerOf).
+  TemplateOps& templates() { return templates_; }
 
  private:
   struct Operation {
@@ -120,8 +131,16 @@ class App final : public OperationTable {
   ReminderOps reminders_;
   CalendarOps calendarOps_;
   JournalOps journal_;
-  Scheduler scheduler_;
   HotkeyControl hotkey_;
+  ConfigOps configOps_;
+  LauncherOps launcher_;
+  TemplateOps templates_;
+  ClipboardOps clipboard_;
+  DocOps docs_;
+  NoteOps notes_;
+  RequisiteOps requisites_;
+  VaultOps vault_;
+  Scheduler scheduler_;
   CheckOps checks_;
   SettingsOps settings_;
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/json.h"
@@ -36,9 +37,16 @@ class EventSink {
 
 // A file answered to the page (the "/tplfile/" server).
 struct ServedFile {
-  int status = 200;  // 200, or 404 when there is no such file
+  ServedFile() = default;
+  ServedFile(int code, std::string type, std::string content, std::string downloadName = {})
+      : status(code), contentType(std::move(type)), body(std::move(content)), attachmentName(std::move(downloadName)) {}
+
+  int status = 200;  // 200; 400, 404 or 500 with a short plain-text body
   std::string contentType;
   std::string body;
+  // Set: the answer is a download to be saved under this file name (Content-Disposition:
+  // attachment), as the file manager does when a template is dragged out of the panel.
+  std::string attachmentName;
 };
 
 }  // namespace velmora

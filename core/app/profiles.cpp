@@ -4,18 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/templates/manager.h"
+
 namespace velmora {
-
-namespace {
-
-// A stored template file name, usable only as a plain name inside the templates folder: a
-// name with a separator or a dot-only name would reach outside it.
-bool plainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
-}  // namespace
 
 std::int64_t loadCurrentProfile(Store& store) {
   if (auto stored = store.GetKV("current_profile"); stored && !stored->empty()) {
@@ -72,7 +63,7 @@ Status ProfileOps::SwitchProfile(std::int64_t id) {
 void ProfileOps::removeTemplateFiles(const std::vector<std::string>& files) const {
   const std::filesystem::path dir = ctx_.paths.TemplatesDir();
   for (const std::string& file : files) {
-    if (!plainFileName(file)) continue;
+    if (!templates::IsPlainFileName(file)) continue;
     std::error_code ignored;
     std::filesystem::remove(dir / file, ignored);
   }

@@ -4,12 +4,6 @@
 
 namespace velmora {
 
-namespace platform {
-void to_json(Json& j, const Monitor& m) {
-  j = Json{{"id", m.ID}, {"label", m.Label}, {"primary", m.Primary}};
-}
-}  // namespace platform
-
 namespace {
 
 // What the panel window and its edge tab are laid out from.
@@ -49,7 +43,7 @@ SettingsView SettingsOps::GetSettings() {
   view.CalendarYears = std::move(calendar.Years);
   view.CurrentYearOK = calendar.CurrentYearOK;
   view.DataDir = ctx_.paths.DataDir();
-  view.Monitors = GetMonitors();
+  view.Monitors = ctx_.desktop.monitors.EnumMonitors();
   return view;
 }
 
@@ -83,10 +77,6 @@ Status SettingsOps::SetTabOrder(const std::vector<std::string>& keys) {
 
 Result<UpdateInfo> SettingsOps::CheckUpdate() {
   return CheckForUpdate(updates_, running_);
-}
-
-std::vector<platform::Monitor> SettingsOps::GetMonitors() {
-  return ctx_.desktop.monitors.EnumMonitors();
 }
 
 Status SettingsOps::write(const config::Config& record) {

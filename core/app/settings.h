@@ -13,15 +13,11 @@
 #include "core/app/hotkey.h"
 #include "core/app/panel.h"
 #include "core/app/update.h"
+#include "core/app/views.h"
 #include "core/config/config.h"
 #include "platform/monitors.h"
 
 namespace velmora {
-
-namespace platform {
-// "id", "label", "primary"; the rectangles stay in the core.
-void to_json(Json& j, const Monitor& m);
-}  // namespace platform
 
 // The settings in use (every key of Settings at the top level) and the facts of the machine.
 struct SettingsView {
@@ -57,8 +53,6 @@ class SettingsOps {
   Status SetTabOrder(const std::vector<std::string>& keys);
   // Asks the update service whether a version newer than this one exists.
   Result<UpdateInfo> CheckUpdate();
-  // The monitors of the desktop.
-  std::vector<platform::Monitor> GetMonitors();
 
  private:
   Status write(const config::Config& record);

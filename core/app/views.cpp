@@ -10,4 +10,17 @@ void to_json(Json& j, const CalendarView& v) {
   j = Json{{"years", v.Years}, {"currentYearOk", v.CurrentYearOK}};
 }
 
+void to_json(Json& j, const CompanyWithReq& v) {
+  j = Json(v.Company);
+  j["requisites"] = v.Requisites;
+}
+
+void to_json(Json& j, const ScriptAction& v) { j = Json{{"name", v.Name}, {"path", v.Path}}; }
+
 }  // namespace velmora
+
+namespace velmora::platform {
+
+void to_json(Json& j, const Monitor& v) { j = Json{{"id", v.ID}, {"label", v.Label}, {"primary", v.Primary}}; }
+
+}  // namespace velmora::platform

@@ -2,10 +2,13 @@
 // Records that exist only to carry data to the page.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/base/json.h"
 #include "core/store/profile.h"
+#include "core/store/requisites.h"
+#include "platform/monitors.h"
 
 namespace velmora {
 
@@ -23,4 +26,25 @@ struct CalendarView {
 };
 void to_json(Json& j, const CalendarView& v);
 
+// A company of the requisites book with its lines in order.
+struct CompanyWithReq {
+  velmora::Company Company;
+  std::vector<Requisite> Requisites;
+};
+void to_json(Json& j, const CompanyWithReq& v);
+
+// A script of the scripts folder: its file name without the extension, and its full path.
+struct ScriptAction {
+  std::string Name;
+  std::string Path;
+};
+void to_json(Json& j, const ScriptAction& v);
+
 }  // namespace velmora
+
+namespace velmora::platform {
+
+// "id", "label", "primary"; the rectangles stay in the core.
+void to_json(Json& j, const Monitor& v);
+
+}  // namespace velmora::platform

@@ -39,7 +39,19 @@ std::string Trim(std::string_view s) {
   return std::string(s);
 }
 
+bool HasURIScheme(std::string_view s) {
+  const auto colon = s.find(':');
+  if (colon == std::string_view::npos || colon < 2) return false;
+  const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!alpha(s[0])) return false;
+  for (const char c : s.substr(1, colon - 1))
+    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '.' && c != '-') return false;
+  return true;
+}
+
 std::string ToLowerUtf8(std::string_view s) {
+  // An empty view may carry no pointer at all, which GLib would answer with NULL.
+  if (s.empty()) return {};
   if (!g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) {
     std::string out(s);
     for (auto& c : out)

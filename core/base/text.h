@@ -16,6 +16,11 @@ std::string ToLowerUtf8(std::string_view s);
 // printable non-ASCII characters are kept. Used for "%q" in log lines and messages.
 std::string Quote(std::string_view s);
 
+// Whether the text begins with an address scheme ("https:", "mailto:"): a letter, then
+// letters, digits, "+", "." or "-", two characters at least, then a colon. A drive letter
+// ("C:") is not one.
+bool HasURIScheme(std::string_view s);
+
 // Lower-case hexadecimal form of bytes, and its inverse (either case accepted; false on
 // odd length or a non-hex digit).
 std::string HexEncode(std::string_view bytes);

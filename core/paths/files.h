@@ -15,6 +15,21 @@
 
 namespace velmora::files {
 
+// A file descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd();
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+  // Closes now and reports the result (a deferred write error can surface here).
+  int close();
+
+ private:
+  int fd_;
+};
+
 // "<op> <path>: <text of errno err>".
 Error SystemError(std::string_view op, const std::string& path, int err);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/app/app.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
 
@@ -18,6 +19,10 @@ ServedFile notFound() {
 }
 
 }  // namespace
+
+TemplateFileServer TemplateServerOf(App& app) {
+  return [&templates = app.templates()](std::string_view path) { return templates.serveTemplateFile(path); };
+}
 
 Result<EmbeddedTree> FrontendAssets() {
   return CheckFrontend(embedded_frontend());
@@ -83,5 +88,32 @@ ServedFile AssetRouter::Serve(std::string_view path) const {
   if (!data) return notFound();
   return ServedFile{200, ContentTypeFor(name), std::string(*data)};
 }
+
+// "attachment" with the file name twice: plain ASCII for old clients, and the UTF-8 name
+// percent-encoded (RFC 6266) for the rest.
+std::string ContentDisposition(std::string_view name) {
+  std::string ascii, encoded;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                       c == '-' || c == '_';
+    // One "_" for each character the plain name cannot carry (UTF-8 continuation bytes add none).
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      ascii += ch;
+    } else if (c < 0x80 || c >= 0xC0) {
+      ascii += '_';
+    }
+    if (plain) {
+      encoded += ch;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0xF];
+    }
+  }
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
+}
+
 
 }  // namespace velmora::host

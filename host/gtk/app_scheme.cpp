@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "host/common/asset_router.h"
 #include "host/gtk/app_uri.h"
 #include "host/gtk/main_thread.h"
 
@@ -25,6 +26,13 @@ void finish(WebKitURISchemeRequest* request, ServedFile file) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, file.contentType.c_str());
+  if (!file.attachmentName.empty()) {
+    // A template dragged out of the page is fetched as a file under its own name.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Disposition",
+                                host::ContentDisposition(file.attachmentName).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -61,32 +61,6 @@ void reuseAddressOnly(socket_t sock) {
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-// "attachment" with the file name twice: plain ASCII for old clients, and the UTF-8 name
-// percent-encoded (RFC 6266) for the rest.
-std::string attachmentHeader(std::string_view name) {
-  std::string ascii, encoded;
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                       c == '-' || c == '_';
-    // One "_" for each character the plain name cannot carry (UTF-8 continuation bytes add none).
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      ascii += ch;
-    } else if (c < 0x80 || c >= 0xC0) {
-      ascii += '_';
-    }
-    if (plain) {
-      encoded += ch;
-    } else {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0xF];
-    }
-  }
-  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
-}
-
 }  // namespace
 
 struct BrowserServer::Impl {
@@ -251,6 +225,7 @@ void BrowserServer::Impl::handleEvents(Response& res) {
 void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
   ServedFile file = assets.Serve(req.path);
   res.status = file.status;
+  if (!file.attachmentName.empty()) res.set_header("Content-Disposition", host::ContentDisposition(file.attachmentName));
   res.set_content(std::move(file.body),
                   file.contentType.empty() ? "application/octet-stream" : file.contentType);
 }
@@ -259,7 +234,7 @@ void BrowserServer::Impl::handleDownload(const Request& req, Response& res) cons
   auto file = options.downloads->Take(std::string_view(req.path).substr(Downloads::kPrefix.size()));
   if (!file) return answerError(res, 404, defaultErrorText(404));
   res.status = 200;
-  res.set_header("Content-Disposition", attachmentHeader(file->name));
+  res.set_header("Content-Disposition", host::ContentDisposition(file->name));
   res.set_content(std::move(file->body), "application/octet-stream");
 }
 

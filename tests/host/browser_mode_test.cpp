@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -241,6 +242,32 @@ TEST_F(BrowserModeTest, PanelOperationsKeepTheirStatesAndQuitEndsTheRunCleanly) 
   EXPECT_TRUE(fs::exists(tmp.path() / "data" / "panel.db"));
   EXPECT_FALSE(fs::exists(tmp.path() / "data" / "panel.db-wal"));
   EXPECT_FALSE(fs::exists(tmp.path() / "data" / "requisites.db-wal"));
+}
+
+TEST_F(BrowserModeTest, ATemplateIsDownloadedFromItsAddressBehindTheToken) {
+  fs::create_directories(tmp.path() / "in");
+  {
+    std::ofstream out(tmp.path() / "in" / "Договор.docx", std::ios::binary);
+    out << "PK шаблон";
+  }
+  call("AddTemplates", Json::array({Json::array({(tmp.path() / "in" / "Договор.docx").string()})}));
+  const Json list = call("ListTemplates");
+  ASSERT_EQ(list.size(), 1u);
+  const std::string path = "/tplfile/" + std::to_string(list[0]["id"].get<std::int64_t>());
+
+  auto anonymous = client().Get(path.c_str());
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 401);
+  auto file = client().Get(path.c_str(), {{"X-Velmora-Token", server->token}});
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_EQ(file->body, "PK шаблон");
+  EXPECT_NE(file->get_header_value("Content-Disposition").find("filename*=UTF-8''Договор.docx"), std::string::npos)
+      << file->get_header_value("Content-Disposition");
+  auto missing = client().Get("/tplfile/4242", {{"X-Velmora-Token", server->token}});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->body, "not found\n");
 }
 
 }  // namespace

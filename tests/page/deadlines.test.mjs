@@ -65,7 +65,8 @@ describe('deadlines tab', () => {
     await offset.fill('3');
     await waitText(page, `${step2} .step-date`, '→ 15.01.2026');
     await page.waitForTimeout(1000);
-    await waitText(page, `${step2} .step-date`, '→ 15.01.2026', 100);
+    // The late answer for 5 has come by now and must not have replaced the one for 3.
+    assert.equal((await page.locator(`${step2} .step-date`).textContent()).trim(), '→ 15.01.2026');
     await page.unroute('**/api/call');
     assert.equal(holdNext, false, 'the answer for 5 was held back');
     assert.equal(await offset.evaluate((el) => el === document.activeElement), true, 'the previews must not take the focus from the field');

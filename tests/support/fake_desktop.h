@@ -71,15 +71,18 @@ class FakeClipboard final : public platform::Clipboard {
  public:
   Status SetText(const std::string& t) override {
     std::lock_guard lock(mu);
+    if (error) return Fail(*error);
     text = t;
     return Ok();
   }
   Result<std::string> GetText() override {
     std::lock_guard lock(mu);
+    if (error) return Fail(*error);
     return text;
   }
   Status SetFileCopy(const std::string& path) override {
     std::lock_guard lock(mu);
+    if (error) return Fail(*error);
     file = path;
     return Ok();
   }
@@ -87,6 +90,7 @@ class FakeClipboard final : public platform::Clipboard {
   std::mutex mu;
   std::string text;
   std::string file;
+  std::optional<std::string> error;  // set: every call fails with this text
 };
 
 class FakeShell final : public platform::Shell {
@@ -98,20 +102,29 @@ class FakeShell final : public platform::Shell {
     return Ok();
   }
   Status Start(const std::string& program, const std::vector<std::string>& args) override {
-    std::lock_guard lock(mu);
-    started.push_back({program, args});
-    if (error) return Fail(*error);
-    return Ok();
+    return record(program, args, false);
+  }
+  Status StartHidden(const std::string& program, const std::vector<std::string>& args) override {
+    return record(program, args, true);
   }
 
   struct Started {
     std::string program;
     std::vector<std::string> args;
+    bool hidden = false;
   };
   std::mutex mu;
   std::vector<std::string> opened;
   std::vector<Started> started;
   std::optional<std::string> error;
+
+ private:
+  Status record(const std::string& program, const std::vector<std::string>& args, bool hidden) {
+    std::lock_guard lock(mu);
+    started.push_back({program, args, hidden});
+    if (error) return Fail(*error);
+    return Ok();
+  }
 };
 
 class FakeAutostart final : public platform::Autostart {

@@ -58,6 +58,12 @@ class RecordingSink final : public EventSink {
   std::vector<Event> events_;
 };
 
+// The per-user key that encrypts vault passwords.
+class FixedVaultKeys final : public VaultKeySource {
+ public:
+  Result<std::string> Key() override { return std::string(32, 'k'); }
+};
+
 class AppTest : public ::testing::Test {
  protected:
   // A Tuesday, a working day of the 2026 calendar seed, after the usual notify time.
@@ -67,7 +73,7 @@ class AppTest : public ::testing::Test {
     const paths::Environment env{dir.file("exe"), "", dir.file("home")};
     paths.emplace(paths::Paths::Resolve(env, dir.file("data")));
     ASSERT_TRUE(paths->Ensure());
-    auto opened = Store::Open(paths->DBFile(), StoreOptions{&clock, nullptr});
+    auto opened = Store::Open(paths->DBFile(), StoreOptions{&clock, &vaultKeys});
     ASSERT_TRUE(opened) << opened.error().message;
     store = std::move(*opened);
     auto client = std::make_unique<FakeXMLCalendarClient>([this](int year) -> Result<std::string> {
@@ -148,6 +154,7 @@ class AppTest : public ::testing::Test {
 
   TempDir dir;
   FixedClock clock;
+  FixedVaultKeys vaultKeys;
   std::optional<paths::Paths> paths;
   std::unique_ptr<Store> store;
   std::mutex calendarMu;

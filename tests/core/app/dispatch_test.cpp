@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/core/app/app_fixture.h"
 
 namespace velmora::testing {
@@ -10,25 +12,37 @@ namespace {
 
 using DispatchTest = AppTest;
 
-TEST_F(DispatchTest, NamesAreTheBoundOperationsInCatalogueOrder) {
-  const auto names = app->OperationNames();
-  const std::vector<std::string> expected{
-      "GetProfiles", "AddProfile", "RenameProfile", "DeleteProfile", "SwitchProfile",
-      "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen",
-      "GetSettings", "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal",
-      "ExportJournalCSV", "ListTrackStates", "GetTrack", "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack",
-      "CompleteStep", "PreviewTrack", "CalendarMonth", "CalendarInfo", "UpdateCalendarNow", "ListReminders",
-      "SaveReminder", "DeleteReminder", "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel",
-      "TogglePanel", "IsCollapsed", "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight",
-      "CloseNotifyWindow", "QuitApp", "GetMonitors"};
-  EXPECT_EQ(names, expected);
+// The catalogue the page's app() object is built from, in its order.
+const std::vector<std::string>& Catalogue() {
+  static const std::vector<std::string> names{
+      "GetProfiles", "AddProfile", "RenameProfile", "DeleteProfile", "SwitchProfile", "GetConfig", "ReloadConfig",
+      "OpenConfigFile", "ListTiles", "AddTile", "UpdateTile", "DeleteTile", "OpenTile", "ListScripts", "RunScript",
+      "OpenScriptsDir", "PickFolder", "PickProgram", "OpenAppLocation", "ListTemplates", "AddTemplates",
+      "RenameTemplate", "DeleteTemplate", "OpenTemplate", "CopyTemplateToDesktop", "CopyTemplateToClipboard",
+      "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen", "GetSettings",
+      "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal", "ExportJournalCSV", "ListTrackStates", "GetTrack",
+      "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack", "CompleteStep", "PreviewTrack", "CalendarMonth",
+      "CalendarInfo", "UpdateCalendarNow", "ListReminders", "SaveReminder", "DeleteReminder",
+      "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel", "TogglePanel", "IsCollapsed",
+      "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight", "CloseNotifyWindow", "QuitApp",
+      "GetMonitors", "CopyToClipboard", "ReadClipboard", "ListDocs", "SaveDoc", "SetDocReceived", "DeleteDoc",
+      "SetDocChecklist", "ListNotes", "SearchNotes", "GetNote", "AddNote", "SaveNote", "DeleteNote", "ListCompanies",
+      "AddCompany", "RenameCompany", "DeleteCompany", "AddRequisite", "AddSection", "MoveRequisite",
+      "ReorderRequisites", "SaveRequisite", "DeleteRequisite", "ListVault", "SaveVaultEntry", "DeleteVaultEntry",
+      "MoveVaultEntry", "VaultLockEnabled", "SetVaultPassword", "CheckVaultPassword", "DisableVaultLock",
+      "ResetVault"};
+  return names;
 }
 
-TEST_F(DispatchTest, UnknownAndUnboundNamesAreRejected) {
+TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
+  ASSERT_EQ(Catalogue().size(), 97u);
+  EXPECT_EQ(app->OperationNames(), Catalogue());
+}
+
+TEST_F(DispatchTest, UnknownNamesAreRejected) {
   EXPECT_EQ(ErrCall("NoSuchThing"), "неизвестная операция: NoSuchThing");
-  // A catalogue name whose part is not in the App yet answers the same way.
-  EXPECT_EQ(ErrCall("ListTiles"), "неизвестная операция: ListTiles");
   EXPECT_EQ(ErrCall(""), "неизвестная операция: ");
+  EXPECT_EQ(ErrCall("getprofiles"), "неизвестная операция: getprofiles");
 }
 
 TEST_F(DispatchTest, BadArgumentsFailBeforeAnythingChanges) {

@@ -16,6 +16,17 @@ TEST(TextTest, LowerCasesCyrillic) {
   EXPECT_EQ(ToLowerUtf8("ПРОВЕРКА Ёж ABC"), "проверка ёж abc");
 }
 
+TEST(TextTest, LowerCasingAnEmptyViewWithoutStorageGivesEmptyText) {
+  EXPECT_EQ(ToLowerUtf8(std::string_view()), "");
+}
+
+TEST(TextTest, AddressSchemesAreTwoCharactersOrMore) {
+  for (const char* yes : {"https://x", "http:", "mailto:a@b", "svn+ssh://h", "x-app.v2:rest"})
+    EXPECT_TRUE(HasURIScheme(yes)) << yes;
+  for (const char* no : {"C:\\dir", "/abs/path", "relative/a:b", "1http://x", ":x", "", "no colon", "ht tp://x"})
+    EXPECT_FALSE(HasURIScheme(no)) << no;
+}
+
 TEST(TextTest, QuoteEscapesLikeAGoQuotedString) {
   EXPECT_EQ(Quote("Ctrl+Alt+P"), "\"Ctrl+Alt+P\"");
   EXPECT_EQ(Quote("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");

@@ -76,7 +76,7 @@ class ServerTest : public ::testing::Test {
         ++templateCalls;
         std::lock_guard lock(templateMu);
         templatePath = std::string(path);
-        return ServedFile{200, "application/octet-stream", "template:" + std::string(path)};
+        return ServedFile{200, "application/octet-stream", "template:" + std::string(path), "Акт.docx"};
       }};
   ServeEventSink sink{ServeEventSink::Limits{.queuedFrames = 8, .streams = 8}};
   std::unique_ptr<BrowserServer> server;
@@ -305,6 +305,8 @@ TEST_F(ServerTest, TplfileWithSlashGoesToTheTemplateServerAndWithoutToTheAssets)
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "template:/tplfile/Акт.docx");
+  // A download saved under the template's name (the client shows the name decoded).
+  EXPECT_EQ(r->get_header_value("Content-Disposition"), "attachment; filename=\"___.docx\"; filename*=UTF-8''Акт.docx");
   {
     std::lock_guard lock(templateMu);
     EXPECT_EQ(templatePath, "/tplfile/Акт.docx");

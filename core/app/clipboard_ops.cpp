@@ -1,0 +1,13 @@
+#include "core/app/clipboard_ops.h"
+
+namespace velmora {
+
+ClipboardOps::ClipboardOps(AppContext& ctx) : ctx_(ctx) {}
+
+Status ClipboardOps::CopyToClipboard(const std::string& text) { return ctx_.desktop.clipboard.SetText(text); }
+
+std::string ClipboardOps::ReadClipboard() { return ctx_.desktop.clipboard.GetText().value_or(std::string()); }
+
+std::vector<platform::Monitor> ClipboardOps::GetMonitors() { return ctx_.desktop.monitors.EnumMonitors(); }
+
+}  // namespace velmora

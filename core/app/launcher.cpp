@@ -1,0 +1,149 @@
+#include "core/app/launcher.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/app/commands.h"
+#include "core/base/text.h"
+#include "core/paths/files.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool knownKind(const std::string& kind) { return kind == "folder" || kind == "site" || kind == "action"; }
+
+bool pathExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Name and target trimmed and both present, and a folder that exists.
+Status checkTile(const std::string& kind, const std::string& name, const std::string& target) {
+  if (name.empty() || target.empty()) return Fail("заполните название и путь/адрес");
+  if (kind == "folder" && !pathExists(target)) return Fail("папка недоступна: " + target);
+  return Ok();
+}
+
+bool isExecutableFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+LauncherOps::LauncherOps(AppContext& ctx) : ctx_(ctx) {}
+
+Result<std::vector<Tile>> LauncherOps::ListTiles() { return ctx_.store.ListTiles(ctx_.currentProfile()); }
+
+Status LauncherOps::AddTile(const std::string& kind, const std::string& name, const std::string& target) {
+  const std::string k = Trim(kind), n = Trim(name), t = Trim(target);
+  if (!knownKind(k)) return Fail("неизвестный тип плитки: " + k);
+  VELMORA_TRY(checkTile(k, n, t));
+  auto id = ctx_.store.AddTile(ctx_.currentProfile(), k, n, t);
+  if (!id) return Fail(id.error());
+  ctx_.emit("tiles:changed");
+  return Ok();
+}
+
+Status LauncherOps::UpdateTile(std::int64_t id, const std::string& kind, const std::string& name,
+                               const std::string& target) {
+  const std::string n = Trim(name), t = Trim(target);
+  VELMORA_TRY(checkTile(kind, n, t));
+  VELMORA_TRY(ctx_.store.UpdateTile(id, n, t));
+  ctx_.emit("tiles:changed");
+  return Ok();
+}
+
+Status LauncherOps::DeleteTile(std::int64_t id) {
+  VELMORA_TRY(ctx_.store.DeleteTile(id));
+  ctx_.emit("tiles:changed");
+  return Ok();
+}
+
+Status LauncherOps::OpenTile(std::int64_t id) {
+  auto tiles = ListTiles();
+  if (!tiles) return Fail(tiles.error());
+  const auto it = std::ranges::find(*tiles, id, &Tile::ID);
+  if (it == tiles->end() || !knownKind(it->Kind)) return Fail("плитка не найдена");
+  const Tile& tile = *it;
+  if (tile.Kind == "site") {
+    const bool hasScheme = tile.Target.starts_with("http://") || tile.Target.starts_with("https://");
+    return ctx_.desktop.shell.Open(hasScheme ? tile.Target : "https://" + tile.Target);
+  }
+  if (tile.Kind == "folder") {
+    if (!pathExists(tile.Target)) return Fail("папка недоступна: " + tile.Target);
+    return ctx_.desktop.shell.Open(tile.Target);
+  }
+  return runActionCommand(tile.Target);
+}
+
+Status LauncherOps::runActionCommand(const std::string& text) {
+  const Command command = splitCommand(text);
+  std::vector<std::string> args = splitArguments(command.args);
+  if (scriptKindOf(command.program, false) == ScriptKind::PowerShell) {
+    // A PowerShell action runs with its window shown and may take arguments.
+    args.insert(args.begin(), {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", command.program});
+    return ctx_.desktop.shell.Start("powershell.exe", args);
+  }
+  if (opensWithHandler(command.program)) return ctx_.desktop.shell.Open(command.program);
+  return ctx_.desktop.shell.Start(command.program, args);
+}
+
+std::vector<ScriptAction> LauncherOps::ListScripts() {
+  const fs::path dir = ctx_.paths.ScriptsDir();
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return {};
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : it) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);  // byte order: capitals before small letters
+  std::vector<ScriptAction> scripts;
+  for (const std::string& name : names) {
+    const fs::path path = dir / name;
+    if (fs::is_directory(path, ec)) continue;
+    if (scriptKindOf(name, isExecutableFile(path)) == ScriptKind::None) continue;
+    const auto dot = name.rfind('.');
+    scripts.push_back({dot == std::string::npos ? name : name.substr(0, dot), path.string()});
+  }
+  return scripts;
+}
+
+Status LauncherOps::RunScript(const std::string& path) {
+  auto real = confineToScripts(ctx_.paths.ScriptsDir(), path);
+  if (!real) return Fail(real.error());
+  const std::string name = fs::path(path).filename().string();
+  const ScriptKind kind = scriptKindOf(name, isExecutableFile(*real));
+  const ScriptLaunch launch = scriptLaunch(kind, *real);
+  if (launch.program.empty()) return ctx_.desktop.shell.Open(*real);
+  return ctx_.desktop.shell.StartHidden(launch.program, launch.args);
+}
+
+Status LauncherOps::OpenScriptsDir() {
+  (void)files::MakeDirs(ctx_.paths.ScriptsDir());
+  return ctx_.desktop.shell.Open(ctx_.paths.ScriptsDir());
+}
+
+Result<std::string> LauncherOps::PickFolder() { return ctx_.desktop.dialogs.PickFolder("Выберите папку"); }
+
+Result<std::string> LauncherOps::PickProgram() {
+  // "*" rather than "*.*": programs here mostly have no extension.
+  return ctx_.desktop.dialogs.PickFile("Выберите программу или скрипт",
+                                       {{"Программы и скрипты (*.exe;*.bat;*.cmd;*.ps1;*.lnk)",
+                                         "*.exe;*.bat;*.cmd;*.ps1;*.lnk"},
+                                        {"Все файлы", "*"}});
+}
+
+Status LauncherOps::OpenAppLocation() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return Fail(files::SystemError("readlink", "/proc/self/exe", ec.value()));
+  return ctx_.desktop.shell.Open(exe.parent_path().string());
+}
+
+}  // namespace velmora

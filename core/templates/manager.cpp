@@ -1,0 +1,182 @@
+#include "core/templates/manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/base/text.h"
+#include "core/paths/files.h"
+
+namespace velmora::templates {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough for any folder a person fills by hand; bounds the search when names keep being taken.
+constexpr int kMaxNumber = 10000;
+
+std::string_view lastElement(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string join(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+
+Status copyBytes(int in, int out, const std::string& source, const std::string& target) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(files::SystemError("read", source, errno));
+    }
+    if (n == 0) return Ok();
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Fail(files::SystemError("write", target, errno));
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+std::string_view Extension(std::string_view name) {
+  const std::string_view last = lastElement(name);
+  const auto dot = last.rfind('.');
+  return last.substr(dot == std::string_view::npos ? last.size() : dot);
+}
+
+Result<std::string> UniqueName(const std::string& dir, const std::string& name) {
+  const std::string_view ext = Extension(name);
+  const std::string_view base = std::string_view(name).substr(0, name.size() - ext.size());
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    const std::string candidate = n == 1 ? name : fmt::format("{} ({}){}", base, n, ext);
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(fs::path(dir) / candidate, ec);
+    if (st.type() == fs::file_type::not_found) return candidate;
+    if (ec) return Fail(files::SystemError("lstat", join(dir, candidate), ec.value()));
+  }
+  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(name), Quote(dir)));
+}
+
+Status copyFile(const std::string& source, const std::string& target, CopyMode mode) {
+  files::Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return Fail(files::SystemError("open", source, errno));
+  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == CopyMode::New ? O_EXCL : O_TRUNC);
+  files::Fd out(::open(target.c_str(), flags, 0666));
+  if (out.get() < 0) return Fail(files::SystemError("open", target, errno));
+  if (Status copied = copyBytes(in.get(), out.get(), source, target); !copied) {
+    out.close();
+    ::unlink(target.c_str());
+    return copied;
+  }
+  if (out.close() != 0) return Fail(files::SystemError("close", target, errno));
+  return Ok();
+}
+
+Manager::Manager(std::string dir, Store& store) : dir_(std::move(dir)), store_(store) {}
+
+Result<std::string> Manager::copyInto(const std::string& source, const std::string& dir,
+                                      const std::string& wanted) const {
+  // The free name is taken by creating the file exclusively: a name another writer took
+  // between the look-up and the copy is never overwritten, the next one is tried instead.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    auto name = UniqueName(dir, wanted);
+    if (!name) return Fail(name.error());
+    Status copied = copyFile(source, join(dir, *name), CopyMode::New);
+    if (copied) return *name;
+    // Only a name taken meanwhile leaves an object there: every other failure leaves none.
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fs::path(dir) / *name, ec))) return Fail(copied.error());
+  }
+  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(wanted), Quote(dir)));
+}
+
+Result<Template> Manager::AddFromPath(std::int64_t profileID, const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return Fail("файл недоступен: " + files::SystemError("stat", path, errno).message);
+  const std::string name(lastElement(path));
+  if (S_ISDIR(st.st_mode)) return Fail("папки не поддерживаются: " + name);
+  // A pipe or a device would never end (or never start) being read.
+  if (!S_ISREG(st.st_mode)) return Fail("файл недоступен: " + path + ": это не обычный файл");
+
+  auto stored = copyInto(path, dir_, name);
+  if (!stored) return Fail(stored.error());
+  auto id = store_.AddTemplate(profileID, *stored, *stored);
+  if (!id) {
+    ::unlink(join(dir_, *stored).c_str());
+    return Fail(id.error());
+  }
+  return store_.GetTemplate(*id);
+}
+
+Result<std::string> Manager::Path(const Template& tpl) const {
+  if (!IsPlainFileName(tpl.File)) return Fail("файл шаблона вне папки шаблонов: " + Quote(tpl.File));
+  return join(dir_, tpl.File);
+}
+
+Status Manager::Rename(std::int64_t id, const std::string& name) {
+  auto tpl = store_.GetTemplate(id);
+  if (!tpl) return Fail(tpl.error());
+  std::string wanted = Trim(name);
+  if (wanted.empty()) return Fail("имя не может быть пустым");
+  // The name becomes a file name in the templates folder; it must not lead out of it.
+  if (wanted.find('/') != std::string::npos || wanted.find('\0') != std::string::npos)
+    return Fail("недопустимое имя: " + wanted);
+  const std::string_view current = Extension(tpl->File);
+  if (ToLowerUtf8(Extension(wanted)) != ToLowerUtf8(current)) wanted += current;
+  if (wanted == tpl->File) return Ok();
+  if (!IsPlainFileName(wanted)) return Fail("недопустимое имя: " + wanted);
+
+  auto from = Path(*tpl);
+  if (!from) return Fail(from.error());
+  auto free = UniqueName(dir_, wanted);
+  if (!free) return Fail(free.error());
+  const std::string to = join(dir_, *free);
+  if (::rename(from->c_str(), to.c_str()) != 0) return Fail(files::SystemError("rename", *from, errno));
+  if (Status renamed = store_.RenameTemplate(id, *free, *free); !renamed) {
+    // The row keeps its old name, so the file takes it back: a row never names a missing file.
+    ::rename(to.c_str(), from->c_str());
+    return renamed;
+  }
+  return Ok();
+}
+
+Status Manager::Delete(std::int64_t id) {
+  auto tpl = store_.GetTemplate(id);
+  if (!tpl) return Fail(tpl.error());
+  VELMORA_TRY(store_.DeleteTemplate(id));
+  auto path = Path(*tpl);
+  if (!path) return Ok();  // a name outside the folder names no file of ours
+  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return Fail(files::SystemError("remove", *path, errno));
+  return Ok();
+}
+
+Result<std::string> Manager::CopyTo(std::int64_t id, const std::string& dir) {
+  auto tpl = store_.GetTemplate(id);
+  if (!tpl) return Fail(tpl.error());
+  auto source = Path(*tpl);
+  if (!source) return Fail(source.error());
+  auto name = copyInto(*source, dir, tpl->File);
+  if (!name) return Fail(name.error());
+  return join(dir, *name);
+}
+
+}  // namespace velmora::templates

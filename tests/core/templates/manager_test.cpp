@@ -1,0 +1,252 @@
+// The template folder and its rows kept in step: free names, copying in and out, renaming
+// with the file's type kept, deleting, and what is left behind when a step fails.
+
+#include "core/templates/manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/templates/desktop_folder.h"
+#include "tests/core/store/store_fixture.h"
+
+namespace velmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ManagerTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    manager.emplace(templates.string(), *store);
+    fs::create_directories(templates);
+    fs::create_directories(incoming);
+  }
+
+  std::string Source(const std::string& name, const std::string& content = "содержимое") {
+    WriteFile(incoming / name, content);
+    return (incoming / name).string();
+  }
+
+  std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+  }
+
+  Template Add(const std::string& name, const std::string& content = "содержимое") {
+    auto tpl = manager->AddFromPath(1, Source(name, content));
+    EXPECT_TRUE(tpl) << tpl.error().message;
+    return tpl.value_or(Template{});
+  }
+
+  fs::path templates = dir.path() / "templates";
+  fs::path incoming = dir.path() / "incoming";
+  std::optional<templates::Manager> manager;
+};
+
+TEST(UniqueNameTest, NumbersBeforeTheExtension) {
+  TempDir dir;
+  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "Договор.docx"), "Договор.docx");
+  WriteFile(dir.path() / "Договор.docx", "");
+  WriteFile(dir.path() / "Договор (2).docx", "");
+  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "Договор.docx"), "Договор (3).docx");
+  WriteFile(dir.path() / "README", "");
+  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "README"), "README (2)");
+  WriteFile(dir.path() / ".hidden", "");
+  EXPECT_EQ(*templates::UniqueName(dir.path().string(), ".hidden"), " (2).hidden");
+  WriteFile(dir.path() / "a.tar.gz", "");
+  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "a.tar.gz"), "a.tar (2).gz");
+  // A dangling link takes its name as much as a file does.
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "link.txt");
+  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "link.txt"), "link (2).txt");
+}
+
+TEST(UniqueNameTest, ANameThatCannotBeExaminedFailsInsteadOfLooping) {
+  TempDir dir;
+  // Every look-up of a name this long fails (ENAMETOOLONG), so no name can be called free.
+  auto name = templates::UniqueName(dir.path().string(), std::string(300, 'x') + ".docx");
+  ASSERT_FALSE(name);
+  EXPECT_TRUE(name.error().message.starts_with("lstat ")) << name.error().message;
+}
+
+TEST_F(ManagerTest, AddingTheSameNameThreeTimesKeepsAllThree) {
+  const Template a = Add("Договор.docx", "первый");
+  const Template b = Add("Договор.docx", "второй");
+  const Template c = Add("Договор.docx", "третий");
+  EXPECT_EQ(a.File, "Договор.docx");
+  EXPECT_EQ(b.File, "Договор (2).docx");
+  EXPECT_EQ(c.File, "Договор (3).docx");
+  EXPECT_EQ(c.Name, c.File);
+  EXPECT_EQ(c.AddedAt, "2026-03-10");
+  EXPECT_EQ(ReadFile(templates / "Договор (2).docx"), "второй");
+  EXPECT_NE(a.ID, b.ID);
+}
+
+TEST_F(ManagerTest, AddRefusesWhatItCannotCopy) {
+  fs::create_directory(incoming / "Папка");
+  auto folder = manager->AddFromPath(1, (incoming / "Папка").string());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message, "папки не поддерживаются: Папка");
+
+  auto missing = manager->AddFromPath(1, (incoming / "нет.docx").string());
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().message.starts_with("файл недоступен: ")) << missing.error().message;
+
+  auto device = manager->AddFromPath(1, "/dev/zero");
+  ASSERT_FALSE(device);
+  EXPECT_TRUE(device.error().message.starts_with("файл недоступен: ")) << device.error().message;
+  EXPECT_TRUE(FilesIn(templates).empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM templates"), 0);
+}
+
+TEST_F(ManagerTest, AStoreFailureLeavesNoFileBehind) {
+  Exec("CREATE TRIGGER no_templates BEFORE INSERT ON templates BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
+  auto tpl = manager->AddFromPath(1, Source("Анкета.xlsx"));
+  ASSERT_FALSE(tpl);
+  EXPECT_EQ(tpl.error().message, "запись запрещена");
+  EXPECT_TRUE(FilesIn(templates).empty());
+}
+
+TEST_F(ManagerTest, RenameKeepsTheFilesType) {
+  const Template t = Add("Договор.docx");
+  struct Case {
+    std::string typed;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Договор.docx", "Договор.docx"},  // unchanged: nothing is touched
+      {"Акт.pdf", "Акт.pdf.docx"},
+      {" Акт ", "Акт.docx"},
+      {"Акт.DOCX", "Акт.DOCX"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(manager->Rename(t.ID, c.typed)) << c.typed;
+    const Template now = *store->GetTemplate(t.ID);
+    EXPECT_EQ(now.File, c.want) << c.typed;
+    EXPECT_EQ(now.Name, c.want);
+    EXPECT_EQ(FilesIn(templates), std::vector<std::string>{c.want}) << c.typed;
+  }
+}
+
+TEST_F(ManagerTest, RenameToATakenNameIsNumbered) {
+  const Template a = Add("Акт.docx");
+  Add("Договор.docx");
+  ASSERT_TRUE(manager->Rename(a.ID, "Договор"));
+  EXPECT_EQ(store->GetTemplate(a.ID)->File, "Договор (2).docx");
+  EXPECT_EQ(FilesIn(templates), (std::vector<std::string>{"Договор (2).docx", "Договор.docx"}));
+}
+
+TEST_F(ManagerTest, RenameRefusalsChangeNothing) {
+  const Template t = Add("Договор.docx");
+  EXPECT_EQ(manager->Rename(t.ID, "  ").error().message, "имя не может быть пустым");
+  EXPECT_TRUE(manager->Rename(t.ID, "../../вне").error().message.starts_with("недопустимое имя"));
+  EXPECT_TRUE(manager->Rename(t.ID, "под/папка").error().message.starts_with("недопустимое имя"));
+  EXPECT_FALSE(manager->Rename(9999, "x"));
+  EXPECT_EQ(store->GetTemplate(t.ID)->File, "Договор.docx");
+  EXPECT_EQ(FilesIn(templates), std::vector<std::string>{"Договор.docx"});
+  EXPECT_FALSE(fs::exists(dir.path() / "вне.docx"));
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "вне.docx"));
+}
+
+TEST_F(ManagerTest, RenameOfAVanishedFileFailsAndKeepsTheRow) {
+  const Template t = Add("Договор.docx");
+  fs::remove(templates / "Договор.docx");
+  auto renamed = manager->Rename(t.ID, "Акт");
+  ASSERT_FALSE(renamed);
+  EXPECT_TRUE(renamed.error().message.starts_with("rename ")) << renamed.error().message;
+  EXPECT_EQ(store->GetTemplate(t.ID)->File, "Договор.docx");
+}
+
+TEST_F(ManagerTest, ARowThatCannotBeRenamedTakesTheFileBack) {
+  const Template t = Add("Договор.docx");
+  Exec("CREATE TRIGGER frozen BEFORE UPDATE ON templates BEGIN SELECT RAISE(ABORT, 'только чтение'); END");
+  auto renamed = manager->Rename(t.ID, "Акт");
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error().message, "только чтение");
+  EXPECT_EQ(FilesIn(templates), std::vector<std::string>{"Договор.docx"});
+}
+
+TEST_F(ManagerTest, DeleteRemovesRowAndFileAndToleratesAMissingFile) {
+  const Template a = Add("Договор.docx");
+  const Template b = Add("Анкета.xlsx");
+  ASSERT_TRUE(manager->Delete(a.ID));
+  EXPECT_EQ(FilesIn(templates), std::vector<std::string>{"Анкета.xlsx"});
+  fs::remove(templates / "Анкета.xlsx");
+  EXPECT_TRUE(manager->Delete(b.ID));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM templates"), 0);
+  EXPECT_FALSE(manager->Delete(b.ID));
+}
+
+TEST_F(ManagerTest, AStoredNameLeadingOutIsNeverUsedAsAPath) {
+  WriteFile(dir.path() / "secret.txt", "секрет");
+  Exec("INSERT INTO templates(profile_id, name, file, added_at) VALUES(1, 'x', '../secret.txt', '2026-01-01')");
+  const std::int64_t id = Int(store->panel(), "SELECT MAX(id) FROM templates");
+  EXPECT_FALSE(manager->Path(*store->GetTemplate(id)));
+  EXPECT_FALSE(manager->CopyTo(id, incoming.string()));
+  EXPECT_FALSE(manager->Rename(id, "y"));
+  EXPECT_TRUE(manager->Delete(id));
+  EXPECT_EQ(ReadFile(dir.path() / "secret.txt"), "секрет");
+  EXPECT_EQ(FilesIn(incoming), std::vector<std::string>{});
+}
+
+TEST_F(ManagerTest, CopyToNumbersASecondCopy) {
+  const Template t = Add("Договор.docx", "байты");
+  const fs::path desk = dir.path() / "Desktop";
+  fs::create_directory(desk);
+  EXPECT_EQ(*manager->CopyTo(t.ID, desk.string()), (desk / "Договор.docx").string());
+  EXPECT_EQ(*manager->CopyTo(t.ID, desk.string()), (desk / "Договор (2).docx").string());
+  EXPECT_EQ(ReadFile(desk / "Договор (2).docx"), "байты");
+  // The target folder is not created.
+  EXPECT_FALSE(manager->CopyTo(t.ID, (dir.path() / "нет").string()));
+  EXPECT_FALSE(fs::exists(dir.path() / "нет"));
+}
+
+TEST(CopyFileTest, ReplacesOrRefusesAnExistingTarget) {
+  TempDir dir;
+  WriteFile(dir.path() / "a", "новое");
+  WriteFile(dir.path() / "b", "старое и длинное");
+  ASSERT_TRUE(templates::copyFile(dir.file("a"), dir.file("b")));
+  EXPECT_EQ(ReadFile(dir.path() / "b"), "новое");
+  WriteFile(dir.path() / "c", "чужое");
+  EXPECT_FALSE(templates::copyFile(dir.file("a"), dir.file("c"), templates::CopyMode::New));
+  EXPECT_EQ(ReadFile(dir.path() / "c"), "чужое");
+  EXPECT_FALSE(templates::copyFile(dir.file("missing"), dir.file("d")));
+  EXPECT_FALSE(fs::exists(dir.path() / "d"));
+}
+
+TEST(DesktopFolderTest, FollowsUserDirsElseDesktopInHome) {
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n", "/home/u/Рабочий стол"},
+      {"# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n  XDG_DESKTOP_DIR=\"/data/desk\"  \n", "/data/desk"},
+      {"XDG_DESKTOP_DIR=\"$HOME/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n", "/home/u/b"},
+      {"XDG_DESKTOP_DIR=\"$HOME/with \\\"quote\\\"\"", "/home/u/with \"quote\""},
+      {"XDG_DESKTOP_DIR=\"relative/desk\"\n", ""},
+      {"XDG_DESKTOP_DIR=\"\"\n", ""},
+      {"XDG_DESKTOP_DIR=\"$HOMEDIR/x\"\n", ""},
+      {"XDG_DESKTOP_DIR=$HOME/unquoted\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(templates::DesktopFromUserDirs(c.text, "/home/u"), c.want) << c.text;
+
+  TempDir dir;
+  const std::string home = dir.path().string();
+  EXPECT_EQ(*templates::DesktopFolder(home, ""), home + "/Desktop");
+  fs::create_directories(dir.path() / ".config");
+  fs::create_directories(dir.path() / "cfg");
+  WriteFile(dir.path() / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
+  EXPECT_EQ(*templates::DesktopFolder(home, ""), home + "/Стол");
+  WriteFile(dir.path() / "cfg" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Другой\"\n");
+  EXPECT_EQ(*templates::DesktopFolder(home, home + "/cfg"), home + "/Другой");
+  EXPECT_EQ(*templates::DesktopFolder(home, "relative"), home + "/Стол");
+  EXPECT_EQ(templates::DesktopFolder("", "").error().message, "домашняя папка не найдена");
+}
+
+}  // namespace
+}  // namespace velmora::testing
