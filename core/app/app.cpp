@@ -21,6 +21,15 @@ App::App(AppDeps deps)
       operations_(catalogue()) {
   for (const Operation& op : operations_)
     if (op.call) byName_.emplace(op.name, &op);
+  if (deps.pointer) {
+    edge_ = std::make_unique<shell::EdgeWatcher>(timing_.edge, *deps.pointer,
+                                                 shell::EdgeCallbacks{
+                                                     .IsVisible = [this] { return panel_.expanded(); },
+                                                     .Geom = [this] { return panel_.edgeGeometry(); },
+                                                     .OnShow = [this] { panel_.ShowPanel(); },
+                                                     .OnHide = [this] { panel_.autoHide(); },
+                                                 });
+  }
 }
 
 App::~App() { Shutdown(); }
@@ -60,6 +69,7 @@ void App::Shutdown() {
     setup.request_stop();
     setup.join();
   }
+  if (edge_) edge_->Stop();
   scheduler_.Stop();
   std::jthread calendarUpdate;
   {
@@ -89,9 +99,14 @@ void App::windowSetup(std::stop_token stop) {
     return;
   }
   panel_.adoptWindow(std::move(*found));
-  // The panel comes up collapsed.
+  // The panel comes up collapsed to its edge tab.
   panel_.HidePanel();
   if (stop.stop_requested()) return;
+  if (edge_) {
+    panel_.setEdgeSwitches(edge_.get());
+    edge_->SetEnabled(ctx_.settings().EdgeShow);
+    edge_->Start();
+  }
   if (ctx_.settings().CalendarAutoUpdate) startCalendarUpdate();
   scheduler_.Start();
 }

@@ -38,6 +38,8 @@
 #include "core/app/reminders.h"
 #include "core/app/scheduler.h"
 #include "core/app/tracks.h"
+#include "core/shell/edge_watcher.h"
+#include "platform/pointer.h"
 
 namespace velmora {
 
@@ -46,6 +48,7 @@ struct AppTiming {
   std::chrono::milliseconds schedulerInterval{30000};
   std::chrono::milliseconds windowTimeout{10000};
   std::chrono::milliseconds windowPoll{50};
+  shell::EdgeTiming edge{};
 };
 
 // What start-up hands to the App. Everything referenced must outlive it.
@@ -57,6 +60,8 @@ struct AppDeps {
   platform::Desktop desktop;
   const Clock& clock;
   AppTiming timing;
+  // The pointer the edge watcher reads; none: no edge watcher (browser mode).
+  platform::Pointer* pointer = nullptr;
 };
 
 // Thread contract: Call and the parts' operations may run on any thread, many at once.
@@ -78,11 +83,13 @@ class App final : public OperationTable {
   // The quit action: what ends the program (QuitApp, the tray's exit).
   void SetQuitAction(std::function<void()> quit);
   // Starts the window set-up on a thread of its own and returns at once: find the panel
-  // window, place it, collapse it, refresh the calendar when the settings ask for it, and
-  // start the scheduler (its first pass at once).
+  // window, place it, collapse it to its edge tab (the host hands the tab over before), start
+  // the edge watcher, refresh the calendar when the settings ask for it, and start the
+  // scheduler (its first pass at once).
   void Start();
-  // Stops the App's threads and waits for them: the window set-up, the scheduler, the
-  // calendar refresh. Safe more than once. The host closes the store afterwards.
+  // Stops the App's threads and waits for them: the window set-up, the edge watcher, the
+  // scheduler, the calendar refresh. Safe more than once. The host then takes its edge tab
+  // back and closes the store.
   void Shutdown();
   // Starts the background calendar refresh unless one is already running.
   void startCalendarUpdate();
@@ -92,6 +99,8 @@ class App final : public OperationTable {
   PanelOps& panel() { return panel_; }
   Notifications& notifications() { return notifs_; }
   Scheduler& scheduler() { return scheduler_; }
+  // The edge watcher, or nullptr without a pointer to watch.
+  shell::EdgeWatcher* edgeWatcher() { return edge_.get(); }
 
  private:
   struct Operation {
@@ -113,6 +122,7 @@ class App final : public OperationTable {
   CalendarOps calendarOps_;
   JournalOps journal_;
   Scheduler scheduler_;
+  std::unique_ptr<shell::EdgeWatcher> edge_;  // set once in the constructor
 
   std::vector<Operation> operations_;
   std::unordered_map<std::string_view, const Operation*> byName_;
