@@ -38,8 +38,9 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   platform::HeadlessDesktop desktop(
       [&spool = **downloads](const std::string& name) { return spool.Reserve(name); });
 
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(), desktop.desktop(),
-                  startup.clock(), AppTiming{}});
+                  startup.clock(), AppTiming{}, updates.get()});
   serve::ServeEventSink events;
   app.Attach(&events);
   // Quitting is the same as the user's Ctrl+C: the signal ends the server's wait.

@@ -24,6 +24,7 @@
 #include "platform/linux/gio_shell.h"
 #include "platform/linux/icon_file.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/x11_hotkey.h"
 #include "platform/linux/x11_monitors.h"
 #include "platform/linux/x11_pointer.h"
 
@@ -52,6 +53,22 @@ class LateWindowFinder final : public platform::WindowFinder {
  private:
   std::mutex mu_;
   std::unique_ptr<gtk::GtkWindowFinder> finder_;
+};
+
+// The App's hotkey as an X grab: one combination at a time, on a thread of its own.
+class X11HotkeyRegistrar final : public HotkeyRegistrar {
+ public:
+  Status Register(const std::string& text, std::function<void()> onPress) override {
+    auto started = linux_platform::X11Hotkey::Start(text, std::move(onPress));
+    if (!started) return Fail(started.error());
+    hotkey_ = std::move(*started);
+    return Ok();
+  }
+  // Lets the combination go and waits for the hotkey's thread to end.
+  void Unregister() override { hotkey_.reset(); }
+
+ private:
+  std::unique_ptr<linux_platform::X11Hotkey> hotkey_;
 };
 
 long long epochMs() {
@@ -155,9 +172,12 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   platform::HeadlessAutostart autostart;
   linux_platform::GioShell shell;
   LateWindowFinder windows;
+  X11HotkeyRegistrar hotkeys;  // outlives the App, which lets the combination go at shutdown
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
                   platform::Desktop{dialogs, *monitors, clipboard, shell, autostart, windows}, startup.clock(),
-                  AppTiming{}, pointer.get()});
+                  AppTiming{}, updates.get(), pointer.get()});
+  app.hotkey().setRegistrar(&hotkeys);
   const AssetRouter router(*assets, app, noTemplate);
 
   gtk::PanelHostOptions hostOptions;

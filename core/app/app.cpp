@@ -18,6 +18,9 @@ App::App(AppDeps deps)
       calendarOps_(ctx_),
       journal_(ctx_),
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval),
+      hotkey_(panel_),
+      checks_(ctx_),
+      settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates),
       operations_(catalogue()) {
   for (const Operation& op : operations_)
     if (op.call) byName_.emplace(op.name, &op);
@@ -70,6 +73,7 @@ void App::Shutdown() {
     setup.join();
   }
   if (edge_) edge_->Stop();
+  hotkey_.Stop();
   scheduler_.Stop();
   std::jthread calendarUpdate;
   {
@@ -107,6 +111,8 @@ void App::windowSetup(std::stop_token stop) {
     edge_->SetEnabled(ctx_.settings().EdgeShow);
     edge_->Start();
   }
+  hotkey_.applyHotkey(ctx_.settings().Hotkey);
+  if (stop.stop_requested()) return;
   if (ctx_.settings().CalendarAutoUpdate) startCalendarUpdate();
   scheduler_.Start();
 }

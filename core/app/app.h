@@ -2,7 +2,7 @@
 // The App: the one object of the core the page talks to. It owns the shared context and one
 // part per domain (profiles, tracks, reminders, calendar, journal, panel, notifications),
 // calls them by name through the operation table, and runs the threads of its own life: the
-// window set-up, the scheduler and the background calendar refresh.
+// window set-up, the scheduler and the background calendar refresh, and holds the hotkey.
 //
 // Adding a domain part:
 //   1. core/app/<domain>.{h,cpp}: a class <Domain>Ops built on AppContext& (and on the other
@@ -30,14 +30,18 @@
 #include "core/app/binding.h"
 #include "core/app/bridge.h"
 #include "core/app/calendar_ops.h"
+#include "core/app/checks.h"
 #include "core/app/context.h"
+#include "core/app/hotkey.h"
 #include "core/app/journal.h"
 #include "core/app/notifications.h"
 #include "core/app/panel.h"
 #include "core/app/profiles.h"
 #include "core/app/reminders.h"
 #include "core/app/scheduler.h"
+#include "core/app/settings.h"
 #include "core/app/tracks.h"
+#include "core/app/update.h"
 #include "core/shell/edge_watcher.h"
 #include "platform/pointer.h"
 
@@ -60,6 +64,7 @@ struct AppDeps {
   platform::Desktop desktop;
   const Clock& clock;
   AppTiming timing;
+  UpdateSource* updates = nullptr;  // the update service; none: CheckUpdate says it is not set
   // The pointer the edge watcher reads; none: no edge watcher (browser mode).
   platform::Pointer* pointer = nullptr;
 };
@@ -84,12 +89,13 @@ class App final : public OperationTable {
   void SetQuitAction(std::function<void()> quit);
   // Starts the window set-up on a thread of its own and returns at once: find the panel
   // window, place it, collapse it to its edge tab (the host hands the tab over before), start
-  // the edge watcher, refresh the calendar when the settings ask for it, and start the
-  // scheduler (its first pass at once).
+  // the edge watcher, register the hotkey of the settings, refresh the calendar when the
+  // settings ask for it, and start the scheduler (its first pass at once). The host hands over
+  // the hotkey registrar before.
   void Start();
   // Stops the App's threads and waits for them: the window set-up, the edge watcher, the
-  // scheduler, the calendar refresh. Safe more than once. The host then takes its edge tab
-  // back and closes the store.
+  // hotkey registration, the scheduler, the calendar refresh. Safe more than once. The host
+  // then takes its edge tab back and closes the store.
   void Shutdown();
   // Starts the background calendar refresh unless one is already running.
   void startCalendarUpdate();
@@ -99,6 +105,7 @@ class App final : public OperationTable {
   PanelOps& panel() { return panel_; }
   Notifications& notifications() { return notifs_; }
   Scheduler& scheduler() { return scheduler_; }
+  HotkeyControl& hotkey() { return hotkey_; }
   // The edge watcher, or nullptr without a pointer to watch.
   shell::EdgeWatcher* edgeWatcher() { return edge_.get(); }
 
@@ -122,6 +129,9 @@ class App final : public OperationTable {
   CalendarOps calendarOps_;
   JournalOps journal_;
   Scheduler scheduler_;
+  HotkeyControl hotkey_;
+  CheckOps checks_;
+  SettingsOps settings_;
   std::unique_ptr<shell::EdgeWatcher> edge_;  // set once in the constructor
 
   std::vector<Operation> operations_;

@@ -40,18 +40,18 @@ std::vector<App::Operation> App::catalogue() {
       {"CopyTemplateToClipboard"},
 
       // counterparty checks
-      {"ValidateNumber"},
-      {"EgrulOpen"},
-      {"ListOrgOpen"},
-      {"FsspOpen"},
-      {"CourtsOpen"},
-      {"BankruptcyOpen"},
+      {"ValidateNumber", Bind(checks_, &CheckOps::ValidateNumber)},
+      {"EgrulOpen", Bind(checks_, &CheckOps::EgrulOpen)},
+      {"ListOrgOpen", Bind(checks_, &CheckOps::ListOrgOpen)},
+      {"FsspOpen", Bind(checks_, &CheckOps::FsspOpen)},
+      {"CourtsOpen", Bind(checks_, &CheckOps::CourtsOpen)},
+      {"BankruptcyOpen", Bind(checks_, &CheckOps::BankruptcyOpen)},
 
       // settings and update check
-      {"GetSettings"},
-      {"SaveSettings"},
-      {"SetTabOrder"},
-      {"CheckUpdate"},
+      {"GetSettings", Bind(settings_, &SettingsOps::GetSettings)},
+      {"SaveSettings", Bind(settings_, &SettingsOps::SaveSettings)},
+      {"SetTabOrder", Bind(settings_, &SettingsOps::SetTabOrder)},
+      {"CheckUpdate", Bind(settings_, &SettingsOps::CheckUpdate)},
 
       // journal
       {"ListJournal", Bind(journal_, &JournalOps::ListJournal)},
@@ -90,7 +90,7 @@ std::vector<App::Operation> App::catalogue() {
       {"QuitApp", Bind(panel_, &PanelOps::QuitApp)},
 
       // monitors and clipboard
-      {"GetMonitors"},
+      {"GetMonitors", Bind(settings_, &SettingsOps::GetMonitors)},
       {"CopyToClipboard"},
       {"ReadClipboard"},
 

@@ -30,6 +30,12 @@ void AppContext::setConfig(config::Config config) {
   config_ = std::move(config);
 }
 
+config::Config AppContext::changeSettings(const std::function<void(config::Settings&)>& change) {
+  std::lock_guard lock(mu);
+  change(config_.Settings);
+  return config_;
+}
+
 std::int64_t AppContext::currentProfile() const {
   std::lock_guard lock(mu);
   return profileID_;

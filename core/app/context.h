@@ -4,6 +4,7 @@
 // function. The parts hold a reference to one AppContext, owned by the App.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -40,6 +41,10 @@ class AppContext {
   // - notifMu, the notification lock: guards the queue (Notifications). Never held together
   //   with another lock; the queue is copied under it and sent after it is released.
   //
+  // Whole saves of the settings (SettingsOps: the file written, then the change applied) are
+  // serialised by that part's save lock, taken before winOp and mu and never while either is
+  // held.
+  //
   // No event is sent while any of the three is held. Locks private to one part (the event
   // sink's, the scheduler's, the start lock of the tracks) are taken with none of these held
   // and take none of them.
@@ -60,6 +65,10 @@ class AppContext {
   [[nodiscard]] config::Config config() const;
   // Replaces the configuration record in use (the caller writes the file).
   void setConfig(config::Config config);
+  // Changes the settings in use with `change`, run under mu (so it must neither block nor
+  // take a lock), and returns a copy of the whole record as it then stands, for the caller to
+  // write.
+  config::Config changeSettings(const std::function<void(config::Settings&)>& change);
   // The id of the current profile: lists and new records of the page belong to it.
   [[nodiscard]] std::int64_t currentProfile() const;
   void setCurrentProfile(std::int64_t id);

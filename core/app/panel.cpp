@@ -125,6 +125,10 @@ void PanelOps::setEdgeTab(EdgeTab* tab) {
 
 void PanelOps::setEdgeSwitches(EdgeSwitches* edge) { edge_.store(edge); }
 
+void PanelOps::setEdgeEnabled(bool on) {
+  if (EdgeSwitches* edge = edge_.load()) edge->SetEnabled(on);
+}
+
 void PanelOps::setQuitAction(std::function<void()> quit) {
   std::lock_guard lock(ctx_.mu);
   quit_ = std::move(quit);

@@ -79,6 +79,8 @@ class PanelOps {
   // old tab any more, so it may be destroyed).
   void setEdgeTab(EdgeTab* tab);
   void setEdgeSwitches(EdgeSwitches* edge);
+  // Switches the edge watcher on or off (the setting EdgeShow); nothing before it exists.
+  void setEdgeEnabled(bool on);
   void setQuitAction(std::function<void()> quit);
   // The panel window exists, is visible, and is neither collapsed nor in notify mode.
   bool expanded();

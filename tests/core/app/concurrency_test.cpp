@@ -123,3 +123,33 @@ TEST_F(AppConcurrencyTest, SimultaneousStartsOpenOneCycle) {
 
 }  // namespace
 }  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// A save of the settings and one of the tab order started together, many times: the file
+// always ends as the settings in use, neither change lost from it.
+TEST_F(AppTest, SettingsWritersLeaveTheFileAsTheSettingsInUse) {
+  const std::vector<std::string> themes{"dark", "gold", "light", "sunset", "emerald"};
+  for (int round = 0; round < 60; ++round) {
+    std::barrier start(2);
+    {
+      Json s = app->context().settings();
+      s["theme"] = themes[static_cast<std::size_t>(round) % themes.size()];
+      std::jthread settings([&] {
+        start.arrive_and_wait();
+        EXPECT_TRUE(app->Call("SaveSettings", Json::array({s})));
+      });
+      std::jthread order([&] {
+        start.arrive_and_wait();
+        EXPECT_TRUE(app->Call("SetTabOrder", Json::array({Json::array({"notepad", std::to_string(round)})})));
+      });
+    }
+    const auto file = Decode<config::Config>(Json::parse(ReadFile(paths->ConfigFile())));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Settings, app->context().settings()) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing

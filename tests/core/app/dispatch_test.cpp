@@ -13,12 +13,14 @@ using DispatchTest = AppTest;
 TEST_F(DispatchTest, NamesAreTheBoundOperationsInCatalogueOrder) {
   const auto names = app->OperationNames();
   const std::vector<std::string> expected{
-      "GetProfiles", "AddProfile", "RenameProfile", "DeleteProfile", "SwitchProfile", "ListJournal",
+      "GetProfiles", "AddProfile", "RenameProfile", "DeleteProfile", "SwitchProfile",
+      "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen",
+      "GetSettings", "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal",
       "ExportJournalCSV", "ListTrackStates", "GetTrack", "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack",
       "CompleteStep", "PreviewTrack", "CalendarMonth", "CalendarInfo", "UpdateCalendarNow", "ListReminders",
       "SaveReminder", "DeleteReminder", "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel",
       "TogglePanel", "IsCollapsed", "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight",
-      "CloseNotifyWindow", "QuitApp"};
+      "CloseNotifyWindow", "QuitApp", "GetMonitors"};
   EXPECT_EQ(names, expected);
 }
 

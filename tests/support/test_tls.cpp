@@ -1,4 +1,4 @@
-#include "tests/core/calendar/test_tls.h"
+#include "tests/support/test_tls.h"
 
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>

@@ -1,0 +1,76 @@
+#include "core/base/https_get.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+
+// Collects the body up to the cap; a longer body stops the transfer.
+struct BodySink {
+  std::size_t cap = 0;
+  std::string body;
+  bool overflow = false;
+
+  static std::size_t write(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t n = size * count;
+    if (n > sink->cap - sink->body.size()) {
+      sink->overflow = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    sink->body.append(data, n);
+    return n;
+  }
+};
+
+}  // namespace
+
+HttpsLibrary::HttpsLibrary() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+HttpsLibrary::~HttpsLibrary() {
+  curl_global_cleanup();
+}
+
+Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options) {
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return Fail(curl_easy_strerror(CURLE_FAILED_INIT));
+  CURL* h = easy.get();
+  char errorText[CURL_ERROR_SIZE] = {};
+  BodySink sink{options.MaxBody, {}, false};
+  const std::string userAgent = std::string("Velmora/") + VELMORA_VERSION;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.CABundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.CABundle.c_str());
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.Timeout.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // several threads may fetch at once
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &BodySink::write);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+
+  const CURLcode rc = curl_easy_perform(h);
+  HttpsAnswer answer;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
+  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.overflow))
+    return Fail(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
+  answer.Body = std::move(sink.body);
+  answer.TooLong = sink.overflow;
+  return answer;
+}
+
+}  // namespace velmora
