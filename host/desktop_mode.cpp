@@ -14,14 +14,21 @@
 #include "host/common/asset_router.h"
 #include "host/gtk/display.h"
 #include "host/gtk/gtk_dialogs.h"
+#include "host/gtk/gtk_edge_tab.h"
 #include "host/gtk/gtk_panel_window.h"
+#include "host/gtk/gtk_tray.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/panel_host.h"
+#include "host/gtk/worker_pool.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/icon_file.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/x11_hotkey.h"
+#include "platform/linux/x11_monitors.h"
+#include "platform/linux/x11_pointer.h"
 
 namespace velmora::host {
 
@@ -47,6 +54,22 @@ class LateWindowFinder final : public platform::WindowFinder {
   std::unique_ptr<gtk::GtkWindowFinder> finder_;
 };
 
+// The App's hotkey as an X grab: one combination at a time, on a thread of its own.
+class X11HotkeyRegistrar final : public HotkeyRegistrar {
+ public:
+  Status Register(const std::string& text, std::function<void()> onPress) override {
+    auto started = linux_platform::X11Hotkey::Start(text, std::move(onPress));
+    if (!started) return Fail(started.error());
+    hotkey_ = std::move(*started);
+    return Ok();
+  }
+  // Lets the combination go and waits for the hotkey's thread to end.
+  void Unregister() override { hotkey_.reset(); }
+
+ private:
+  std::unique_ptr<linux_platform::X11Hotkey> hotkey_;
+};
+
 long long epochMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -55,6 +78,47 @@ long long epochMs() {
 gboolean quitOnSignal(gpointer) {
   gtk_main_quit();
   return G_SOURCE_CONTINUE;
+}
+
+// The tray's menu wired to the App; every entry runs on the shell's worker threads.
+gtk::TrayActions trayActions(App& app) {
+  return {
+      .showPanel = [&app] { app.panel().ShowPanel(); },
+      .openConfig =
+          [&app] {
+            if (auto opened = app.Call("OpenConfigFile", Json::array()); !opened)
+              logging::Errorf("открытие конфига: {}", opened.error().message);
+          },
+      .openSettings =
+          [&app] {
+            app.panel().ShowPanel();
+            app.context().emit("open:settings");
+          },
+      .openAppLocation =
+          [&app] {
+            if (auto opened = app.Call("OpenAppLocation", Json::array()); !opened)
+              logging::Errorf("открытие папки программы: {}", opened.error().message);
+          },
+      .quit = [&app] { app.panel().QuitApp(); },
+  };
+}
+
+// The tray icon, or none when its image cannot be written (said on the standard error
+// stream, as the tray's own failures are).
+std::unique_ptr<gtk::GtkTray> startTray(const EmbeddedTree& assets, App& app, gtk::WorkerPool& actions) {
+  const auto icon = assets.find("icon.png");
+  auto runtime = linux_platform::UserRuntimeDir();
+  if (!icon || !runtime) {
+    std::fprintf(stderr, "systray error: unable to write icon data to temp file: %s\n",
+                 runtime ? "icon.png" : runtime.error().message.c_str());
+    return nullptr;
+  }
+  auto path = linux_platform::EnsureIconFile(*runtime, *icon);
+  if (!path) {
+    std::fprintf(stderr, "systray error: unable to write icon data to temp file: %s\n", path.error().message.c_str());
+    return nullptr;
+  }
+  return std::make_unique<gtk::GtkTray>(*path, trayActions(app), actions);
 }
 
 }  // namespace
@@ -88,15 +152,31 @@ int RunDesktopMode(Startup& startup, const Options& options) {
 
   GtkWindow* panelWindow = nullptr;  // main thread only
   gtk::GtkDialogs dialogs([&panelWindow] { return panelWindow; });
-  platform::HeadlessMonitors monitors;
+  // The shell's own X connections; without them the panel is placed as on one 1920 × 1080
+  // screen and only the tab, the hotkey, the tray and the show signal bring it up.
+  std::unique_ptr<platform::Monitors> monitors;
+  if (auto opened = linux_platform::X11Monitors::Open()) {
+    monitors = std::move(*opened);
+  } else {
+    logging::Errorf("мониторы: {}", opened.error().message);
+    monitors = std::make_unique<platform::HeadlessMonitors>();
+  }
+  std::unique_ptr<linux_platform::X11Pointer> pointer;
+  if (auto opened = linux_platform::X11Pointer::Open()) {
+    pointer = std::move(*opened);
+  } else {
+    logging::Errorf("указатель: {}", opened.error().message);
+  }
   linux_platform::ClipboardGtk clipboard;
   auto autostart = linux_platform::XdgAutostart::ForCurrentUser();
   linux_platform::LinuxShell shell;
-  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
   LateWindowFinder windows;
+  X11HotkeyRegistrar hotkeys;  // outlives the App, which lets the combination go at shutdown
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
-                  platform::Desktop{dialogs, monitors, clipboard, shell, autostart, windows}, startup.clock(),
-                  AppTiming{}, updates.get()});
+                  platform::Desktop{dialogs, *monitors, clipboard, shell, autostart, windows}, startup.clock(),
+                  AppTiming{}, updates.get(), pointer.get()});
+  app.hotkey().setRegistrar(&hotkeys);
   const AssetRouter router(*assets, app, TemplateServerOf(app));
 
   gtk::PanelHostOptions hostOptions;
@@ -116,23 +196,21 @@ int RunDesktopMode(Startup& startup, const Options& options) {
     });
   }
 
-  // startup: the App gets its event sink and runs its window set-up; the show signal of a
+  // What the edge tab and the tray start runs here, never on the main loop.
+  gtk::WorkerPool shellActions(2);
+  auto tab = std::make_unique<gtk::GtkEdgeTab>([&app] { app.panel().ShowPanel(); }, shellActions);
+  app.panel().setEdgeTab(tab.get());
+  auto tray = startTray(*assets, app, shellActions);
+
+  // startup: the App gets its event sink and runs its window set-up (the panel placed and
+  // collapsed to its tab, the edge watcher, the hotkey, the scheduler); the show signal of a
   // second copy expands the panel.
   app.Attach(&host.events());
-  app.SetQuitAction([] { gtk::PostToMain([] { gtk_main_quit(); }); });
-  app.Start();
-  // Until the edge tab exists, a collapsed panel could not be brought back: once the set-up
-  // has found and collapsed the window, the panel is expanded.
-  std::jthread showAtStart([&app](std::stop_token stop) {
-    const auto end = std::chrono::steady_clock::now() + 15s;
-    while (!stop.stop_requested() && std::chrono::steady_clock::now() < end) {
-      if (app.panel().window() && app.panel().IsCollapsed()) {
-        app.panel().ShowPanel();
-        return;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
+  app.SetQuitAction([stopTray = tray ? tray->Stopper() : std::function<void()>()] {
+    if (stopTray) stopTray();
+    gtk::PostToMain([] { gtk_main_quit(); });
   });
+  app.Start();
   std::unique_ptr<linux_platform::ShowSignalListener> listener;
   if (auto runtime = linux_platform::UserRuntimeDir()) {
     auto started = linux_platform::ShowSignalListener::Start(*runtime, [&app] { app.panel().ShowPanel(); });
@@ -146,15 +224,19 @@ int RunDesktopMode(Startup& startup, const Options& options) {
 
   gtk_main();
 
-  // shutdown: no more signals, no dialog left waiting, the App's threads stopped; the host
-  // then waits for the calls under way, and the caller closes the store.
+  // shutdown: no more signals, no dialog left waiting, no tray or tab action pending, the
+  // App's threads stopped (the edge watcher first, then the hotkey), the edge tab taken back
+  // and destroyed; the host then waits for the calls under way, and the caller closes the
+  // store.
   g_source_remove(term);
   g_source_remove(interrupt);
   listener.reset();
-  showAtStart.request_stop();
-  showAtStart.join();
   dialogs.CloseAll();
+  shellActions.Stop();
   app.Shutdown();
+  app.panel().setEdgeTab(nullptr);
+  tab.reset();
+  tray.reset();
   app.Attach(nullptr);
   windows.Set(nullptr);
   return 0;

@@ -32,6 +32,15 @@ App::App(AppDeps deps)
       operations_(catalogue()) {
   for (const Operation& op : operations_)
     if (op.call) byName_.emplace(op.name, &op);
+  if (deps.pointer) {
+    edge_ = std::make_unique<shell::EdgeWatcher>(timing_.edge, *deps.pointer,
+                                                 shell::EdgeCallbacks{
+                                                     .IsVisible = [this] { return panel_.expanded(); },
+                                                     .Geom = [this] { return panel_.edgeGeometry(); },
+                                                     .OnShow = [this] { panel_.ShowPanel(); },
+                                                     .OnHide = [this] { panel_.autoHide(); },
+                                                 });
+  }
 }
 
 App::~App() { Shutdown(); }
@@ -71,6 +80,7 @@ void App::Shutdown() {
     setup.request_stop();
     setup.join();
   }
+  if (edge_) edge_->Stop();
   hotkey_.Stop();
   scheduler_.Stop();
   std::jthread calendarUpdate;
@@ -101,9 +111,14 @@ void App::windowSetup(std::stop_token stop) {
     return;
   }
   panel_.adoptWindow(std::move(*found));
-  // The panel comes up collapsed.
+  // The panel comes up collapsed to its edge tab.
   panel_.HidePanel();
   if (stop.stop_requested()) return;
+  if (edge_) {
+    panel_.setEdgeSwitches(edge_.get());
+    edge_->SetEnabled(ctx_.settings().EdgeShow);
+    edge_->Start();
+  }
   hotkey_.applyHotkey(ctx_.settings().Hotkey);
   if (stop.stop_requested()) return;
   if (ctx_.settings().CalendarAutoUpdate) startCalendarUpdate();

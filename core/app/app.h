@@ -50,6 +50,8 @@
 #include "core/app/tracks.h"
 #include "core/app/update.h"
 #include "core/app/vault.h"
+#include "core/shell/edge_watcher.h"
+#include "platform/pointer.h"
 
 namespace velmora {
 
@@ -58,6 +60,7 @@ struct AppTiming {
   std::chrono::milliseconds schedulerInterval{30000};
   std::chrono::milliseconds windowTimeout{10000};
   std::chrono::milliseconds windowPoll{50};
+  shell::EdgeTiming edge{};
 };
 
 // What start-up hands to the App. Everything referenced must outlive it.
@@ -70,6 +73,8 @@ struct AppDeps {
   const Clock& clock;
   AppTiming timing;
   UpdateSource* updates = nullptr;  // the update service; none: CheckUpdate says it is not set
+  // The pointer the edge watcher reads; none: no edge watcher (browser mode).
+  platform::Pointer* pointer = nullptr;
 };
 
 // Thread contract: Call and the parts' operations may run on any thread, many at once.
@@ -91,13 +96,14 @@ class App final : public OperationTable {
   // The quit action: what ends the program (QuitApp, the tray's exit).
   void SetQuitAction(std::function<void()> quit);
   // Starts the window set-up on a thread of its own and returns at once: find the panel
-  // window, place it, collapse it, register the hotkey of the settings, refresh the calendar
-  // when the settings ask for it, and start the scheduler (its first pass at once). The host
-  // hands over the hotkey registrar and the edge switches before.
+  // window, place it, collapse it to its edge tab (the host hands the tab over before), start
+  // the edge watcher, register the hotkey of the settings, refresh the calendar when the
+  // settings ask for it, and start the scheduler (its first pass at once). The host hands over
+  // the hotkey registrar before.
   void Start();
-  // Stops the App's threads and waits for them: the window set-up, the hotkey registration,
-  // the scheduler, the calendar refresh. Safe more than once. The host closes the store
-  // afterwards.
+  // Stops the App's threads and waits for them: the window set-up, the edge watcher, the
+  // hotkey registration, the scheduler, the calendar refresh. Safe more than once. The host
+  // then takes its edge tab back and closes the store.
   void Shutdown();
   // Starts the background calendar refresh unless one is already running.
   void startCalendarUpdate();
@@ -111,6 +117,8 @@ class App final : public OperationTable {
   HotkeyControl& hotkey() { return hotkey_; }
   // The "/tplfile/" server of both hosts' asset routers (host::TemplateServerOf).
   TemplateOps& templates() { return templates_; }
+  // The edge watcher, or nullptr without a pointer to watch.
+  shell::EdgeWatcher* edgeWatcher() { return edge_.get(); }
 
  private:
   struct Operation {
@@ -143,6 +151,7 @@ class App final : public OperationTable {
   Scheduler scheduler_;
   CheckOps checks_;
   SettingsOps settings_;
+  std::unique_ptr<shell::EdgeWatcher> edge_;  // set once in the constructor
 
   std::vector<Operation> operations_;
   std::unordered_map<std::string_view, const Operation*> byName_;

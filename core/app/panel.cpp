@@ -117,6 +117,8 @@ void PanelOps::adoptWindow(std::unique_ptr<Window> window) {
 }
 
 void PanelOps::setEdgeTab(EdgeTab* tab) {
+  // The tab is used only under winOp, so taking it here waits for any use of the old one.
+  std::lock_guard op(ctx_.winOp);
   std::lock_guard lock(ctx_.mu);
   tab_ = tab;
 }
@@ -135,6 +137,12 @@ void PanelOps::setQuitAction(std::function<void()> quit) {
 bool PanelOps::expanded() {
   std::lock_guard lock(ctx_.mu);
   return win_ && !collapsed_ && !notifyMode_ && win_->IsVisible();
+}
+
+std::optional<shell::EdgeGeometry> PanelOps::edgeGeometry() {
+  Window* win = window();
+  if (!win) return std::nullopt;
+  return shell::EdgeGeometry{win->WorkRect(), win->Side(), win->PanelInnerX(kPanelWidth), win->DPIScale()};
 }
 
 void PanelOps::autoHide() {

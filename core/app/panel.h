@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app/context.h"
 #include "core/app/window.h"
+#include "core/shell/edge_watcher.h"
 
 namespace velmora {
 
@@ -40,14 +42,7 @@ class EdgeTab {
   virtual void ShowAt(const TabPlacement& placement) = 0;
 };
 
-// The edge watcher's switches. Thread contract: any thread; each is an atomic store.
-class EdgeSwitches {
- public:
-  virtual ~EdgeSwitches() = default;
-  virtual void SetEnabled(bool on) = 0;
-  virtual void SetPinned(bool on) = 0;
-  virtual void SetDragging(bool on) = 0;
-};
+using shell::EdgeSwitches;
 
 // Thread contract: every operation may be called from any thread (bound calls, the edge
 // watcher, the tab, the hotkey, the tray, the show signal, the scheduler). Whole window
@@ -80,6 +75,8 @@ class PanelOps {
   // ---- for start-up and the other desktop parts ----
   // Takes the window over: tool-window style, the settings' monitor and side, docked bounds.
   void adoptWindow(std::unique_ptr<Window> window);
+  // Hands over the edge tab (nullptr takes it back: once this returns, no operation uses the
+  // old tab any more, so it may be destroyed).
   void setEdgeTab(EdgeTab* tab);
   void setEdgeSwitches(EdgeSwitches* edge);
   // Switches the edge watcher on or off (the setting EdgeShow); nothing before it exists.
@@ -94,6 +91,10 @@ class PanelOps {
   void applyPlacement();
   // The panel window, or nullptr before start-up found it.
   Window* window();
+  // The edge watcher's geometry query: the panel monitor's work area, the side, the panel's
+  // inner x for its width, and the scale, read afresh; nothing before start-up found the
+  // window.
+  std::optional<shell::EdgeGeometry> edgeGeometry();
 
  private:
   // Sets the two state flags under ctx.mu; the window, or nullptr before start-up found it.

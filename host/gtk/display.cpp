@@ -1,5 +1,6 @@
 #include "host/gtk/display.h"
 
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -7,6 +8,8 @@
 namespace velmora::gtk {
 
 bool OpenDisplay() {
+  // The desktop shell talks to X on connections of its own from several threads.
+  XInitThreads();
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
   gdk_set_allowed_backends("x11");
   return gtk_init_check(nullptr, nullptr);

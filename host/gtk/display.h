@@ -5,7 +5,8 @@
 
 namespace velmora::gtk {
 
-// Prepares the process for GTK and WebKit and opens the display: only the X11 backend
+// Prepares the process for GTK and WebKit and opens the display: Xlib made safe for the
+// shell's threads (before any other X call), only the X11 backend
 // (the panel places itself with X11 calls), and WebKit's DMA-BUF renderer off unless the
 // user chose otherwise with WEBKIT_DISABLE_DMABUF_RENDERER (it fails on X servers without
 // GPU buffers, such as Xvfb and many remote desktops). Call once on the main thread before

@@ -16,9 +16,15 @@ struct GtkWindowFinder::Shared {
   std::atomic<bool> visible{false};
   gulong showHandler = 0;
   gulong hideHandler = 0;
+  gulong scaleHandler = 0;
 };
 
 namespace {
+
+// GTK scales windows by whole factors (GDK_SCALE); the core counts in DPI.
+unsigned dpiOf(GtkWindow* window) {
+  return 96u * static_cast<unsigned>(std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window))));
+}
 
 class GtkPanelWindow final : public platform::PanelWindow {
  public:
@@ -28,6 +34,10 @@ class GtkPanelWindow final : public platform::PanelWindow {
     onMain([](GtkWindow* w) {
       gtk_window_set_skip_taskbar_hint(w, TRUE);
       gtk_window_set_skip_pager_hint(w, TRUE);
+      // A utility window: window managers keep it undecorated as asked, place it where the
+      // program says, and still give it the keyboard when the user clicks into it.
+      gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
+      gtk_window_set_focus_on_map(w, FALSE);
     });
   }
 
@@ -48,6 +58,7 @@ class GtkPanelWindow final : public platform::PanelWindow {
     onMain([](GtkWindow* w) {
       gtk_window_set_focus_on_map(w, FALSE);
       gtk_widget_show(GTK_WIDGET(w));
+      // Window managers forget "above" when a window is hidden; it is asked for at every show.
       gtk_window_set_keep_above(w, TRUE);
     });
   }
@@ -75,7 +86,7 @@ class GtkPanelWindow final : public platform::PanelWindow {
 GtkWindowFinder::GtkWindowFinder(GtkWindow* window) : shared_(std::make_shared<Shared>()) {
   shared_->window = window;
   shared_->title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
-  shared_->dpi = 96u * static_cast<unsigned>(std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window))));
+  shared_->dpi = dpiOf(window);
   shared_->visible = gtk_widget_get_visible(GTK_WIDGET(window));
   auto* shared = shared_.get();
   shared_->showHandler = g_signal_connect(window, "show", G_CALLBACK(+[](GtkWidget*, gpointer s) {
@@ -86,11 +97,17 @@ GtkWindowFinder::GtkWindowFinder(GtkWindow* window) : shared_(std::make_shared<S
                                             static_cast<Shared*>(s)->visible = false;
                                           }),
                                           shared);
+  shared_->scaleHandler = g_signal_connect(window, "notify::scale-factor",
+                                           G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer s) {
+                                             static_cast<Shared*>(s)->dpi = dpiOf(GTK_WINDOW(w));
+                                           }),
+                                           shared);
 }
 
 GtkWindowFinder::~GtkWindowFinder() {
   g_signal_handler_disconnect(shared_->window, shared_->showHandler);
   g_signal_handler_disconnect(shared_->window, shared_->hideHandler);
+  g_signal_handler_disconnect(shared_->window, shared_->scaleHandler);
   shared_->window = nullptr;
 }
 

@@ -273,6 +273,98 @@ TEST_F(PanelTest, HighDpiWindow) {
   EXPECT_EQ(log->last(), (FakeWindowLog::Placed{2002, 918, 546, 450}));
 }
 
+class FakePointer final : public platform::Pointer {
+ public:
+  std::optional<platform::Point> Position() override {
+    std::lock_guard lock(mu);
+    ++reads;
+    return at;
+  }
+  void MoveTo(platform::Point p) {
+    std::lock_guard lock(mu);
+    at = p;
+  }
+  int Reads() {
+    std::lock_guard lock(mu);
+    return reads;
+  }
+  std::mutex mu;
+  platform::Point at{1919, 500};
+  int reads = 0;
+};
+
+// The App with a pointer to watch: the edge watcher runs on the panel's real geometry.
+class EdgePanelTest : public PanelTest {
+ protected:
+  void MakeWatchedApp() {
+    timing.edge.Interval = 1ms;
+    timing.edge.ShowDelay = 5ms;
+    timing.edge.HideDelay = 5ms;
+    app.reset();
+    app = std::make_unique<App>(AppDeps{config, *store, *calendar, *paths, fake.desktop(), clock, timing, nullptr, &pointer});
+    app->Attach(&sink);
+    app->panel().setEdgeTab(&tab);
+  }
+  template <class F>
+  bool eventually(F done) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  FakePointer pointer;
+};
+
+TEST_F(EdgePanelTest, StartUpRunsTheEdgeWatcherOnThePanelsEdge) {
+  config.Settings.EdgeShow = true;
+  MakeWatchedApp();
+  app->Start();
+  // Resting at the right edge of the primary work area (1920 × 1040) expands the panel.
+  ASSERT_TRUE(eventually([&] { return app->panel().expanded(); }));
+  EXPECT_EQ(log->last(), (FakeWindowLog::Placed{1540, 0, 380, 1040}));
+  // Well left of its inner edge: collapsed again, with the tab.
+  pointer.MoveTo({1000, 500});
+  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed(); }));
+  {
+    std::lock_guard lock(tab.mu);
+    EXPECT_TRUE(tab.shown);
+  }
+  // Pinned through the page, the panel stays while the pointer is away.
+  OkCall("SetPinned", Json::array({true}));
+  OkCall("ShowPanel");
+  const int reads = pointer.Reads();
+  ASSERT_TRUE(eventually([&] { return pointer.Reads() > reads + 50; }));
+  EXPECT_TRUE(app->panel().expanded());
+  // A left-side panel watches the left edge.
+  config.Settings.PanelSide = "left";
+  app->context().setConfig(config);
+  OkCall("SetPinned", Json::array({false}));
+  app->panel().applyPlacement();
+  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed(); }));  // 1000 is away from 380 too
+  pointer.MoveTo({1, 500});
+  ASSERT_TRUE(eventually([&] { return app->panel().expanded(); }));
+  EXPECT_EQ(log->last(), (FakeWindowLog::Placed{0, 0, 380, 1040}));
+
+  app->Shutdown();
+  const int after = pointer.Reads();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(pointer.Reads(), after) << "the watcher outlived the shutdown";
+}
+
+TEST_F(EdgePanelTest, WithoutEdgeShowTheEdgeDoesNotOpenThePanel) {
+  config.Settings.EdgeShow = false;
+  MakeWatchedApp();
+  app->Start();
+  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed() && pointer.Reads() > 50; }));
+  EXPECT_FALSE(app->panel().expanded());
+  // Switched on while running (as the settings do), it opens.
+  app->edgeWatcher()->SetEnabled(true);
+  ASSERT_TRUE(eventually([&] { return app->panel().expanded(); }));
+}
+
 TEST_F(PanelTest, QuitAppRunsTheQuitActionOnceSet) {
   OkCall("QuitApp");
   int quits = 0;

@@ -14,7 +14,8 @@ namespace velmora::testing {
 class ChildProcess {
  public:
   // Starts `argv` (argv[0] a path) in a process group of its own, with this process's
-  // environment plus `extraEnv` ("NAME=value"); stdout and stderr go to the two files.
+  // environment plus (or, for names it has too, replaced by) `extraEnv` ("NAME=value");
+  // stdout and stderr go to the two files.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                const std::string& outFile, const std::string& errFile);
   ~ChildProcess();  // SIGKILL to the group, then reaps

@@ -11,6 +11,15 @@
 
 namespace velmora::testing {
 
+// A window's place on the screen: its client area in root coordinates.
+struct Geometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
 class X11Windows {
  public:
   X11Windows();  // opens $DISPLAY; ok() tells whether that worked
@@ -23,13 +32,23 @@ class X11Windows {
   // The windows the window manager lists as clients (shown ones; a hidden GTK window is
   // withdrawn and not listed) whose title is `title`; of process `pid` only, unless 0.
   std::vector<Window> Find(const std::string& title, long pid = 0);
+  // The same by the window's role (WM_WINDOW_ROLE) instead of its title.
+  std::vector<Window> FindByRole(const std::string& role, long pid = 0);
   // Whether the window is mapped and viewable.
   bool IsShown(Window window);
+  // Where the window's client area is on the screen.
+  Geometry GeometryOf(Window window);
+  // The window manager's active (focused) window; None when there is none.
+  Window ActiveWindow();
+  // Whether the window manager keeps the window above others (_NET_WM_STATE_ABOVE).
+  bool IsKeptAbove(Window window);
   // The window manager's close request (what Alt+F4 or the close button sends).
   void RequestClose(Window window);
 
  private:
   std::string title(Window window);
+  std::string textProperty(Window window, const char* name, const char* type);
+  std::vector<Window> find(const std::function<bool(Window)>& match, long pid);
   long pid(Window window);
   Display* display_ = nullptr;
 };

@@ -1,0 +1,117 @@
+#include "core/shell/edge_watcher.h"
+
+#include <utility>
+
+namespace velmora::shell {
+
+namespace {
+
+std::int32_t scaled(std::int32_t logical, double scale) { return static_cast<std::int32_t>(logical * scale); }
+
+}  // namespace
+
+EdgeAction EdgeDwell::Tick(TimePoint now, platform::Point p, const EdgeGeometry& g, bool visible, EdgeFlags flags) {
+  const bool left = g.Side == "left";
+  if (visible) {
+    showSince_.reset();
+    if (flags.pinned || flags.dragging) {
+      hideSince_.reset();
+      return EdgeAction::None;
+    }
+    const std::int32_t away = scaled(timing_.AwayZone, g.Scale);
+    // Only the horizontal distance counts: the pointer may leave above or below the panel.
+    const bool isAway = left ? p.X > g.PanelInner + away : p.X < g.PanelInner - away;
+    if (!isAway) {
+      hideSince_.reset();
+      return EdgeAction::None;
+    }
+    if (!hideSince_) hideSince_ = now;
+    if (now - *hideSince_ < timing_.HideDelay) return EdgeAction::None;
+    hideSince_.reset();
+    return EdgeAction::Hide;
+  }
+
+  hideSince_.reset();
+  if (!flags.enabled) {
+    showSince_.reset();
+    return EdgeAction::None;
+  }
+  const std::int32_t zone = scaled(timing_.EdgeZone, g.Scale);
+  // Inclusive bounds: the row below the work area and the column right of it still count,
+  // so that the pointer pressed into a screen corner or edge is caught.
+  const bool inRows = g.Work.Top <= p.Y && p.Y <= g.Work.Bottom;
+  const bool inColumns =
+      left ? g.Work.Left <= p.X && p.X <= g.Work.Left + zone : g.Work.Right - zone <= p.X && p.X <= g.Work.Right;
+  if (!inRows || !inColumns) {
+    showSince_.reset();
+    return EdgeAction::None;
+  }
+  if (!showSince_) showSince_ = now;
+  if (now - *showSince_ < timing_.ShowDelay) return EdgeAction::None;
+  showSince_.reset();
+  return EdgeAction::Show;
+}
+
+EdgeWatcher::EdgeWatcher(EdgeTiming timing, platform::Pointer& pointer, EdgeCallbacks callbacks, Now now)
+    : timing_(timing),
+      pointer_(pointer),
+      callbacks_(std::move(callbacks)),
+      now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })) {}
+
+EdgeWatcher::~EdgeWatcher() { Stop(); }
+
+void EdgeWatcher::Start() {
+  std::lock_guard lock(mu_);
+  if (started_) return;
+  started_ = true;
+  thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+}
+
+void EdgeWatcher::Stop() {
+  std::jthread thread;
+  {
+    std::lock_guard lock(mu_);
+    thread = std::move(thread_);
+  }
+  if (!thread.joinable()) return;
+  thread.request_stop();
+  thread.join();
+}
+
+void EdgeWatcher::run(std::stop_token stop) {
+  EdgeDwell dwell(timing_);
+  auto next = std::chrono::steady_clock::now() + timing_.Interval;
+  for (;;) {
+    {
+      std::unique_lock lock(mu_);
+      wake_.wait_until(lock, stop, next, [] { return false; });
+    }
+    if (stop.stop_requested()) return;
+    tick(dwell);
+    // A tick that ran late is not made up: the next one is a whole interval away.
+    next += timing_.Interval;
+    const auto now = std::chrono::steady_clock::now();
+    if (next <= now) next = now + timing_.Interval;
+  }
+}
+
+void EdgeWatcher::tick(EdgeDwell& dwell) {
+  const auto pointer = pointer_.Position();
+  if (!pointer) return;
+  const auto geometry = callbacks_.Geom ? callbacks_.Geom() : std::nullopt;
+  if (!geometry) return;
+  const bool visible = callbacks_.IsVisible && callbacks_.IsVisible();
+  const EdgeFlags flags{enabled_.load(), pinned_.load(), dragging_.load()};
+  switch (dwell.Tick(now_(), *pointer, *geometry, visible, flags)) {
+    case EdgeAction::Show:
+      if (callbacks_.OnShow) callbacks_.OnShow();
+      break;
+    case EdgeAction::Hide:
+      if (callbacks_.OnHide) callbacks_.OnHide();
+      break;
+    case EdgeAction::None:
+      break;
+  }
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,273 @@
+// The edge watcher: the dwell rules tick by tick on a chosen clock, and the loop on its thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/shell/edge_watcher.h"
+
+namespace velmora::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Point;
+
+const EdgeGeometry kRight{{0, 0, 1920, 1040}, "right", 1540, 1.0};
+const EdgeGeometry kLeft{{0, 0, 1920, 1040}, "left", 380, 1.0};
+
+// Ticks every 50 ms from t = 0 and returns the tick numbers (0-based) at which `want` came.
+class Ticker {
+ public:
+  explicit Ticker(EdgeGeometry g = kRight) : geometry(std::move(g)) {}
+
+  EdgeAction tick(Point p, bool visible) {
+    const auto action = dwell.Tick(EdgeDwell::TimePoint{} + n * 50ms, p, geometry, visible, flags);
+    ++n;
+    return action;
+  }
+  // `count` ticks at `p`; the tick numbers that gave `want`.
+  std::vector<int> hold(Point p, bool visible, int count, EdgeAction want) {
+    std::vector<int> at;
+    for (int i = 0; i < count; ++i) {
+      const int number = n;
+      if (tick(p, visible) == want) at.push_back(number);
+    }
+    return at;
+  }
+
+  EdgeDwell dwell{EdgeTiming{}};
+  EdgeGeometry geometry;
+  EdgeFlags flags{.enabled = true};
+  int n = 0;
+};
+
+TEST(EdgeDwell, RestingAtTheEdgeShowsAfterTheDelayAndAgainEveryDelay) {
+  Ticker t;
+  // First seen at tick 0; 300 ms later is tick 6; the timer then starts afresh at tick 7.
+  EXPECT_EQ(t.hold({1919, 500}, false, 20, EdgeAction::Show), (std::vector<int>{6, 13}));
+  EXPECT_EQ(Ticker().hold({1917, 500}, false, 20, EdgeAction::Show), std::vector<int>{}) << "1917 < 1920 - 2";
+  EXPECT_EQ(Ticker().hold({1918, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
+  EXPECT_EQ(Ticker().hold({1920, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6})) << "the neighbour's column";
+}
+
+TEST(EdgeDwell, LeavingTheEdgeStartsTheCountAfresh) {
+  Ticker t;
+  EXPECT_TRUE(t.hold({1919, 500}, false, 4, EdgeAction::Show).empty());  // 0..150 ms
+  EXPECT_TRUE(t.hold({1800, 500}, false, 1, EdgeAction::Show).empty());  // away at 200 ms
+  EXPECT_FALSE(t.dwell.showTimerRunning());
+  // Back at tick 5 (250 ms): shown at tick 11 (550 ms), not at 6.
+  EXPECT_EQ(t.hold({1919, 500}, false, 8, EdgeAction::Show), (std::vector<int>{11}));
+}
+
+TEST(EdgeDwell, EdgeZoneBoundsAreInclusive) {
+  EXPECT_EQ(Ticker().hold({1919, 1040}, false, 7, EdgeAction::Show), (std::vector<int>{6})) << "row below the work area";
+  EXPECT_EQ(Ticker().hold({1919, 0}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
+  EXPECT_TRUE(Ticker().hold({1919, 1041}, false, 10, EdgeAction::Show).empty());
+  EXPECT_TRUE(Ticker().hold({1919, -1}, false, 10, EdgeAction::Show).empty());
+
+  EXPECT_EQ(Ticker(kLeft).hold({2, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
+  EXPECT_TRUE(Ticker(kLeft).hold({3, 500}, false, 10, EdgeAction::Show).empty());
+  EdgeGeometry scaled = kLeft;
+  scaled.Scale = 1.5;  // zone 3
+  EXPECT_EQ(Ticker(scaled).hold({3, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
+  EXPECT_TRUE(Ticker(scaled).hold({4, 500}, false, 10, EdgeAction::Show).empty());
+}
+
+TEST(EdgeDwell, StayingAwayHidesAfterTheDelay) {
+  // Inner edge 1540, away zone 48: 1492 is within reach, 1491 is away.
+  EXPECT_TRUE(Ticker().hold({1492, 500}, true, 20, EdgeAction::Hide).empty());
+  Ticker t;
+  EXPECT_EQ(t.hold({1491, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));  // 450 ms after tick 0
+  // The vertical position plays no part.
+  EXPECT_EQ(Ticker().hold({100, -5000}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));
+  // On the left the away side is to the right: inner 380 + 48.
+  EXPECT_TRUE(Ticker(kLeft).hold({428, 500}, true, 20, EdgeAction::Hide).empty());
+  EXPECT_EQ(Ticker(kLeft).hold({429, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));
+  // Scale 1.5: away zone 72.
+  EdgeGeometry scaled = kRight;
+  scaled.Scale = 1.5;
+  EXPECT_TRUE(Ticker(scaled).hold({1468, 500}, true, 20, EdgeAction::Hide).empty());
+  EXPECT_EQ(Ticker(scaled).hold({1467, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));
+}
+
+TEST(EdgeDwell, ComingBackWithinReachStopsTheHideCount) {
+  Ticker t;
+  EXPECT_TRUE(t.hold({1000, 500}, true, 8, EdgeAction::Hide).empty());
+  EXPECT_TRUE(t.hold({1600, 500}, true, 1, EdgeAction::Hide).empty());
+  EXPECT_FALSE(t.dwell.hideTimerRunning());
+  EXPECT_EQ(t.hold({1000, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{18}));
+}
+
+TEST(EdgeDwell, PinnedOrDraggingNeverHidesAndClearingCountsAfresh) {
+  for (bool pin : {true, false}) {
+    Ticker t;
+    (pin ? t.flags.pinned : t.flags.dragging) = true;
+    EXPECT_TRUE(t.hold({100, 500}, true, 100, EdgeAction::Hide).empty()) << pin;
+    (pin ? t.flags.pinned : t.flags.dragging) = false;
+    // Cleared at tick 100: hidden 450 ms later, at tick 109.
+    EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{109})) << pin;
+  }
+}
+
+TEST(EdgeDwell, DisabledEdgeShowsNothingButStillHides) {
+  Ticker t;
+  t.flags.enabled = false;
+  EXPECT_TRUE(t.hold({1919, 500}, false, 40, EdgeAction::Show).empty());
+  EXPECT_FALSE(t.dwell.showTimerRunning());
+  EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{49}));
+}
+
+TEST(EdgeDwell, VisibilityChangeStopsTheOtherTimer) {
+  Ticker t;
+  t.hold({1919, 500}, false, 3, EdgeAction::Show);
+  EXPECT_TRUE(t.dwell.showTimerRunning());
+  // Shown by other means (the hotkey) while resting at the edge: the show count is dropped,
+  // and once hidden again it starts from the beginning.
+  t.hold({1919, 500}, true, 1, EdgeAction::Show);
+  EXPECT_FALSE(t.dwell.showTimerRunning());
+  EXPECT_EQ(t.hold({1919, 500}, false, 7, EdgeAction::Show), (std::vector<int>{10}));
+
+  t.hold({100, 500}, true, 3, EdgeAction::Hide);
+  EXPECT_TRUE(t.dwell.hideTimerRunning());
+  t.hold({100, 500}, false, 1, EdgeAction::Hide);
+  EXPECT_FALSE(t.dwell.hideTimerRunning());
+}
+
+// ---- the loop ----
+
+// A pointer whose every reading moves the test's clock on by 50 ms, so the loop's ticks
+// (1 ms apart in real time) are 50 ms apart for the dwell timers.
+class SteppingPointer final : public platform::Pointer {
+ public:
+  std::optional<Point> Position() override {
+    std::lock_guard lock(mu);
+    now += 50ms;
+    ++reads;
+    if (fail) return std::nullopt;
+    return at;
+  }
+  EdgeDwell::TimePoint time() {
+    std::lock_guard lock(mu);
+    return now;
+  }
+
+  std::mutex mu;
+  Point at{1919, 500};
+  bool fail = false;
+  int reads = 0;
+  EdgeDwell::TimePoint now{};
+};
+
+template <class F>
+bool eventually(F done) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct Owner {
+  std::atomic<bool> visible{false};
+  std::atomic<int> shows{0};
+  std::atomic<int> hides{0};
+  std::atomic<bool> haveGeometry{true};
+
+  EdgeCallbacks callbacks() {
+    return {
+        .IsVisible = [this] { return visible.load(); },
+        .Geom = [this] { return haveGeometry ? std::optional(kRight) : std::nullopt; },
+        .OnShow = [this] { ++shows, visible = true; },
+        .OnHide = [this] { ++hides, visible = false; },
+    };
+  }
+};
+
+EdgeTiming fastTicks() {
+  EdgeTiming timing;
+  timing.Interval = 1ms;
+  return timing;
+}
+
+TEST(EdgeWatcher, LoopShowsAtTheEdgeAndHidesAway) {
+  SteppingPointer pointer;
+  Owner owner;
+  EdgeWatcher watcher(fastTicks(), pointer, owner.callbacks(), [&] { return pointer.time(); });
+  watcher.SetEnabled(true);
+  watcher.Start();
+  ASSERT_TRUE(eventually([&] { return owner.shows == 1; }));
+  {
+    std::lock_guard lock(pointer.mu);
+    pointer.at = {100, 500};
+  }
+  ASSERT_TRUE(eventually([&] { return owner.hides == 1; }));
+  watcher.Stop();
+  const int reads = pointer.reads;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(pointer.reads, reads) << "the loop went on after Stop";
+}
+
+TEST(EdgeWatcher, SwitchesSetFromAnotherThreadTakeEffect) {
+  SteppingPointer pointer;
+  Owner owner;
+  EdgeWatcher watcher(fastTicks(), pointer, owner.callbacks(), [&] { return pointer.time(); });
+  watcher.Start();  // not enabled: resting at the edge does nothing
+  ASSERT_TRUE(eventually([&] { return pointer.reads > 30; }));
+  EXPECT_EQ(owner.shows, 0);
+  watcher.SetEnabled(true);
+  ASSERT_TRUE(eventually([&] { return owner.shows == 1; }));
+
+  watcher.SetPinned(true);
+  {
+    std::lock_guard lock(pointer.mu);
+    pointer.at = {100, 500};
+  }
+  const int reads = pointer.reads;
+  ASSERT_TRUE(eventually([&] { return pointer.reads > reads + 30; }));
+  EXPECT_EQ(owner.hides, 0);
+  watcher.SetPinned(false);
+  ASSERT_TRUE(eventually([&] { return owner.hides == 1; }));
+}
+
+TEST(EdgeWatcher, FailedReadsAndMissingGeometrySkipTheTick) {
+  SteppingPointer pointer;
+  pointer.fail = true;
+  Owner owner;
+  owner.haveGeometry = false;
+  EdgeWatcher watcher(fastTicks(), pointer, owner.callbacks(), [&] { return pointer.time(); });
+  watcher.SetEnabled(true);
+  watcher.Start();
+  ASSERT_TRUE(eventually([&] { return pointer.reads > 30; }));
+  {
+    std::lock_guard lock(pointer.mu);
+    pointer.fail = false;
+  }
+  const int reads = pointer.reads;
+  ASSERT_TRUE(eventually([&] { return pointer.reads > reads + 30; }));
+  EXPECT_EQ(owner.shows, 0);
+  owner.haveGeometry = true;
+  ASSERT_TRUE(eventually([&] { return owner.shows == 1; }));
+}
+
+TEST(EdgeWatcher, StopBeforeStartAndTwiceDoesNothing) {
+  SteppingPointer pointer;
+  Owner owner;
+  EdgeWatcher watcher(fastTicks(), pointer, owner.callbacks());
+  watcher.Stop();
+  watcher.Start();
+  watcher.Stop();
+  watcher.Stop();
+  watcher.Start();  // a stopped watcher stays stopped
+  std::this_thread::sleep_for(10ms);
+  const int reads = pointer.reads;
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(pointer.reads, reads);
+}
+
+}  // namespace
+}  // namespace velmora::shell

@@ -1,0 +1,157 @@
+// The desktop shell's X11 parts on a private X server (run under with-desktop.sh): monitors
+// and work areas kept current by the server's notifications, the pointer, and the global
+// hotkey with its grabs, lock variants and refusals.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/linux/x11_hotkey.h"
+#include "platform/linux/x11_monitors.h"
+#include "platform/linux/x11_pointer.h"
+
+#include <X11/Xlib.h>
+#undef Status
+
+namespace velmora::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Rect;
+
+// The shell's connections are used from several threads, as in the program.
+const Status threadsReady = XInitThreads() ? Status() : Fail("XInitThreads");
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+class X11ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(threadsReady);
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under with-desktop.sh";
+  }
+};
+
+TEST_F(X11ShellTest, OneScreenIsOnePrimaryMonitor) {
+  auto monitors = X11Monitors::Open();
+  ASSERT_TRUE(monitors) << monitors.error().message;
+  const auto list = (*monitors)->EnumMonitors();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].Primary);
+  EXPECT_FALSE(list[0].ID.empty());
+  EXPECT_EQ(list[0].Full, (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(list[0].Label, "Монитор 1 — 1920×1080 (основной)");
+  EXPECT_EQ((*monitors)->WorkArea(), (Rect{0, 0, 1920, 1080}));
+}
+
+TEST_F(X11ShellTest, MonitorsAndWorkAreasFollowTheServersChanges) {
+  auto opened = X11Monitors::Open();
+  ASSERT_TRUE(opened) << opened.error().message;
+  X11Monitors& monitors = **opened;
+  const auto seen = monitors.generation();
+
+  // Two monitors side by side made of the one screen (the left one takes over its output).
+  ASSERT_EQ(run("xrandr --setmonitor LEFT-1 960/254x1080/286+0+0 screen"), 0);
+  ASSERT_EQ(run("xrandr --setmonitor RIGHT-1 960/254x1080/286+960+0 none"), 0);
+  auto sortedById = [&] {
+    auto list = monitors.EnumMonitors();
+    std::ranges::sort(list, {}, &platform::Monitor::ID);
+    return list;
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    const auto list = sortedById();
+    return list.size() == 2 && list[0].ID == "LEFT-1" && list[1].ID == "RIGHT-1";
+  })) << "no change seen after " << monitors.generation() - seen << " readings";
+  auto list = sortedById();
+  EXPECT_EQ(list[0].ID, "LEFT-1");
+  EXPECT_EQ(list[0].Full, (Rect{0, 0, 960, 1080}));
+  EXPECT_EQ(list[1].ID, "RIGHT-1");
+  EXPECT_EQ(list[1].Full, (Rect{960, 0, 1920, 1080}));
+  EXPECT_EQ(std::ranges::count_if(list, &platform::Monitor::Primary), 1);
+
+  // A task bar along the bottom: the window manager's work area shrinks on both monitors.
+  ASSERT_EQ(run("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 1920, 1040'"), 0);
+  ASSERT_TRUE(waitUntil([&] { return monitors.WorkArea() == Rect{0, 0, 1920, 1040}; }));
+  list = sortedById();
+  EXPECT_EQ(list[0].Work, (Rect{0, 0, 960, 1040}));
+  EXPECT_EQ(list[1].Work, (Rect{960, 0, 1920, 1040}));
+
+  ASSERT_EQ(run("xrandr --delmonitor LEFT-1"), 0);
+  ASSERT_EQ(run("xrandr --delmonitor RIGHT-1"), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto now = monitors.EnumMonitors();
+    return now.size() == 1 && now[0].Full == Rect{0, 0, 1920, 1080};
+  }));
+}
+
+TEST_F(X11ShellTest, PointerPosition) {
+  auto pointer = X11Pointer::Open();
+  ASSERT_TRUE(pointer) << pointer.error().message;
+  ASSERT_EQ(run("xdotool mousemove 123 456"), 0);
+  EXPECT_EQ((*pointer)->Position(), (platform::Point{123, 456}));
+  ASSERT_EQ(run("xdotool mousemove 1919 1079"), 0);
+  EXPECT_EQ((*pointer)->Position(), (platform::Point{1919, 1079}));
+}
+
+TEST_F(X11ShellTest, HotkeyCallsOncePerPressWhateverTheLockKeys) {
+  std::atomic<int> presses{0};
+  auto hotkey = X11Hotkey::Start("Ctrl+Alt+P", [&] { ++presses; });
+  ASSERT_TRUE(hotkey) << hotkey.error().message;
+
+  ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
+  ASSERT_TRUE(waitUntil([&] { return presses == 1; }));
+  // Other combinations of the key are not ours.
+  ASSERT_EQ(run("xdotool key ctrl+p alt+p ctrl+shift+alt+p"), 0);
+  // NumLock and CapsLock on: still the hotkey.
+  ASSERT_EQ(run("xdotool key Num_Lock Caps_Lock"), 0);
+  ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
+  ASSERT_TRUE(waitUntil([&] { return presses == 2; })) << presses;
+  ASSERT_EQ(run("xdotool key Num_Lock Caps_Lock"), 0);
+  // Held down well past the keyboard's repeat delay: one press.
+  ASSERT_EQ(run("xdotool keydown ctrl+alt+p sleep 1.2 keyup ctrl+alt+p"), 0);
+  ASSERT_TRUE(waitUntil([&] { return presses == 3; })) << presses;
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(presses, 3);
+
+  // Stopped, the combination is free again and nothing more is called.
+  hotkey->reset();
+  ASSERT_EQ(run("xdotool key ctrl+alt+p"), 0);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(presses, 3);
+}
+
+TEST_F(X11ShellTest, HotkeyTakenByAnotherProgramIsRefused) {
+  auto first = X11Hotkey::Start("Ctrl+Shift+F5", [] {});
+  ASSERT_TRUE(first) << first.error().message;
+  // Another connection is another client to the server, as another program would be.
+  auto second = X11Hotkey::Start("shift+ctrl+f5", [] {});
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message, "XGrabKey: сочетание уже занято другой программой");
+  first->reset();
+  auto third = X11Hotkey::Start("Ctrl+Shift+F5", [] {});
+  EXPECT_TRUE(third) << third.error().message;
+}
+
+TEST_F(X11ShellTest, HotkeyTextErrorsPassThrough) {
+  auto hotkey = X11Hotkey::Start("Ctrl+Alt", [] {});
+  ASSERT_FALSE(hotkey);
+  EXPECT_EQ(hotkey.error().message, "в сочетании \"Ctrl+Alt\" нет основной клавиши");
+}
+
+}  // namespace
+}  // namespace velmora::linux_platform
