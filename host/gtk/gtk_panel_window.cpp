@@ -47,8 +47,12 @@ class GtkPanelWindow final : public platform::PanelWindow {
     onMain([=](GtkWindow* w) {
       // GTK places in logical pixels; the core computes physical ones.
       const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+      const int w1 = std::max(1, width / scale), h1 = std::max(1, height / scale);
       gtk_window_move(w, x / scale, y / scale);
-      gtk_window_resize(w, std::max(1, width / scale), std::max(1, height / scale));
+      // The window is not resizable by the user, and GTK sizes such a window by its size
+      // request: the request must follow, or it would not shrink below its first size.
+      gtk_widget_set_size_request(GTK_WIDGET(w), w1, h1);
+      gtk_window_resize(w, w1, h1);
       gtk_window_set_keep_above(w, TRUE);
     });
   }

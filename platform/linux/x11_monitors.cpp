@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/shell/monitor_list.h"
@@ -99,13 +100,19 @@ void X11Monitors::refresh() {
   if (randrEvents_ >= 0) {
     int count = 0;
     if (XRRMonitorInfo* info = XRRGetMonitors(d, root, True, &count)) {
+      // Monitors set up by hand (xrandr --setmonitor) carry no primary flag: the one showing
+      // the primary output is then the primary monitor.
+      const RROutput primaryOutput = XRRGetOutputPrimary(d, root);
+      const bool flagged = std::any_of(info, info + count, [](const XRRMonitorInfo& m) { return m.primary != 0; });
       for (int i = 0; i < count; ++i) {
         platform::Monitor m;
         if (char* name = XGetAtomName(d, info[i].name)) {
           m.ID = name;
           XFree(name);
         }
-        m.Primary = info[i].primary != 0;
+        m.Primary = flagged ? info[i].primary != 0
+                            : primaryOutput != None && std::find(info[i].outputs, info[i].outputs + info[i].noutput,
+                                                                 primaryOutput) != info[i].outputs + info[i].noutput;
         m.Full = {info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height};
         m.Work = shell::WorkOnMonitor(work, m.Full);
         monitors.push_back(std::move(m));

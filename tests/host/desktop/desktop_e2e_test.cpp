@@ -75,27 +75,27 @@ TEST_F(DesktopTest, PageCallsTheAppAndReceivesItsEventsThroughTheNativeBridge) {
   EXPECT_FALSE(out->at("blank").get<std::string>().empty());
 }
 
-// The second copy signals the first (whose hidden panel comes back), says so in a message
-// box, and ends with 0 without touching its data folder.
+// The second copy signals the first (whose panel, collapsed to its tab, comes up), says so in a
+// message box, and ends with 0 without touching its data folder. A close request only hides
+// the panel.
 TEST_F(DesktopTest, SecondCopySignalsTheFirstShowsItsMessageAndEnds) {
   auto first = start("first", {"--data-dir", tmp.file("data")});
-  std::vector<Window> panel;
-  ASSERT_TRUE(WaitUntil([&] { return !(panel = x11.Find("Velmora", first->pid())).empty(); }, 30s))
-      << "the panel never showed:\n" << output("first");
-  ASSERT_TRUE(WaitUntil([&] { return x11.IsShown(panel.front()); }, 10s));
-
-  // A close request only hides the panel.
-  x11.RequestClose(panel.front());
-  ASSERT_TRUE(WaitUntil([&] { return x11.Find("Velmora", first->pid()).empty(); }, 10s));
-  EXPECT_FALSE(first->Wait(200ms).has_value()) << "closing the window ended the program";
+  ASSERT_TRUE(WaitUntil([&] { return !x11.FindByRole("VelmoraEdgeTab", first->pid()).empty(); }, 30s))
+      << "the edge tab never showed:\n" << output("first");
+  EXPECT_TRUE(x11.Find("Velmora", first->pid()).empty()) << "the panel did not start collapsed";
 
   const std::string otherData = tmp.file("second-data");
   auto second = start("second", {"--data-dir", otherData});
   std::vector<Window> box;
   ASSERT_TRUE(WaitUntil([&] { return !(box = x11.Find("Velmora", second->pid())).empty(); }, 30s))
       << "no message box:\n" << output("second");
-  // The first copy heard the signal and shows its panel again.
-  EXPECT_TRUE(WaitUntil([&] { return !x11.Find("Velmora", first->pid()).empty(); }, 10s));
+  // The first copy heard the signal and shows its panel.
+  std::vector<Window> panel;
+  ASSERT_TRUE(WaitUntil([&] { return !(panel = x11.Find("Velmora", first->pid())).empty(); }, 10s));
+
+  x11.RequestClose(panel.front());
+  ASSERT_TRUE(WaitUntil([&] { return x11.Find("Velmora", first->pid()).empty(); }, 10s));
+  EXPECT_FALSE(first->Wait(200ms).has_value()) << "closing the window ended the program";
 
   x11.RequestClose(box.front());
   const auto code = second->Wait(10s);

@@ -325,8 +325,8 @@ TEST_F(ShellTest, TrayMenuShowsThePanelAndQuits) {
   ASSERT_TRUE(tray.SecondaryActivate());
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s));
 
-  // "Выход" ends the program normally.
-  ASSERT_TRUE(tray.Click(entries[5].first));
+  // "Выход" ends the program normally (the program may end before it answers the click).
+  tray.Click(entries[5].first);
   const auto code = p->Wait(20s);
   ASSERT_TRUE(code.has_value()) << "still running after Выход";
   EXPECT_EQ(*code, 0) << output();
@@ -355,12 +355,16 @@ TEST_F(ShellTest, PinnedAndNotifyModeThroughThePage) {
 
   ASSERT_TRUE(call("window.Velmora.app().SetPinned(false)"));
   ASSERT_TRUE(call("window.Velmora.app().EnterNotifyMode(300)"));
+  Geometry seen;
   ASSERT_TRUE(WaitUntil(
       [&] {
         const auto w = x11.Find("Velmora");
-        return !w.empty() && x11.GeometryOf(w.front()) == Geometry{1548, 772, 364, 300};
+        if (w.empty()) return false;
+        seen = x11.GeometryOf(w.front());
+        return seen == Geometry{1548, 772, 364, 300};
       },
-      10s));
+      10s))
+      << "the compact window stands at " << seen.x << "," << seen.y << " " << seen.width << "×" << seen.height;
   std::this_thread::sleep_for(1500ms);
   const auto compact = x11.Find("Velmora");
   ASSERT_FALSE(compact.empty()) << "notify mode was hidden for the pointer being away";
