@@ -102,7 +102,7 @@ TEST(SpawnTest, AProgramThatCannotStartReportsTheSystemsNumber) {
   EXPECT_EQ(SpawnDetached({{}, ChildOutput::Discard, ""}).error(), ENOENT);
 }
 
-class ShellTest : public ::testing::Test {
+class LinuxShellTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(logging::Init(log.string())); }
 
@@ -111,7 +111,7 @@ class ShellTest : public ::testing::Test {
   LinuxShell shell;
 };
 
-TEST_F(ShellTest, AScriptFromTheScriptsFolderRunsDetachedIntoTheLog) {
+TEST_F(LinuxShellTest, AScriptFromTheScriptsFolderRunsDetachedIntoTheLog) {
   const fs::path scripts = tmp.path() / "scripts";
   fs::create_directories(scripts);
   WriteFile(scripts / "отчёт.sh", "echo \"строка один\"\necho ошибка >&2\nprintf 'без конца строки'\nexit 3\n");
@@ -130,7 +130,7 @@ TEST_F(ShellTest, AScriptFromTheScriptsFolderRunsDetachedIntoTheLog) {
   EXPECT_NE(text.find(label + "без конца строки\n"), std::string::npos) << text;
 }
 
-TEST_F(ShellTest, APythonScriptAndAnExecutableRunToo) {
+TEST_F(LinuxShellTest, APythonScriptAndAnExecutableRunToo) {
   WriteFile(tmp.path() / "a.py", "print('из питона')\n");
   WriteFile(tmp.path() / "tool", "#!/bin/sh\necho 'сам по себе'\n");
   fs::permissions(tmp.path() / "tool", fs::perms::owner_all);
@@ -140,7 +140,7 @@ TEST_F(ShellTest, APythonScriptAndAnExecutableRunToo) {
   EXPECT_TRUE(Eventually(log, "скрипт " + tmp.file("tool") + ": сам по себе")) << ReadFile(log);
 }
 
-TEST_F(ShellTest, AFloodOfOutputIsCutShort) {
+TEST_F(LinuxShellTest, AFloodOfOutputIsCutShort) {
   // The label names the last argument: here the name the inline script runs under.
   ASSERT_TRUE(shell.StartHidden("sh", {"-c", "yes строка | head -n 5000; exit 0", "поток"}));
   ASSERT_TRUE(Eventually(log, "скрипт поток: завершён с кодом 0")) << ReadFile(log).substr(0, 2000);
@@ -151,7 +151,7 @@ TEST_F(ShellTest, AFloodOfOutputIsCutShort) {
   EXPECT_NE(text.find("скрипт поток: дальнейший вывод не записывается"), std::string::npos);
 }
 
-TEST_F(ShellTest, StartRefusalsCarryTheCode) {
+TEST_F(LinuxShellTest, StartRefusalsCarryTheCode) {
   WriteFile(tmp.path() / "plain.txt", "x");
   auto missing = shell.Start("/no/such/program", {});
   ASSERT_FALSE(missing);
@@ -161,7 +161,7 @@ TEST_F(ShellTest, StartRefusalsCarryTheCode) {
   EXPECT_EQ(denied.error().message, "не удалось открыть \"" + tmp.file("plain.txt") + "\" (код 13)");
 }
 
-TEST_F(ShellTest, OpeningWhatDoesNotExistFailsWithGiosCode) {
+TEST_F(LinuxShellTest, OpeningWhatDoesNotExistFailsWithGiosCode) {
   const std::string missing = tmp.file("нет такого.docx");
   auto opened = shell.Open(missing);
   ASSERT_FALSE(opened);

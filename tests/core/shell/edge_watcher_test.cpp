@@ -158,7 +158,7 @@ class SteppingPointer final : public platform::Pointer {
   std::mutex mu;
   Point at{1919, 500};
   bool fail = false;
-  int reads = 0;
+  std::atomic<int> reads{0};  // read by the test without the lock
   EdgeDwell::TimePoint now{};
 };
 
