@@ -24,19 +24,8 @@ work="$WITH_DESKTOP_TMP/bench"
 mkdir -p "$work/data"
 ticks=$(getconf CLK_TCK)
 
-# Every descendant of a process (itself included), from the parent links of `ps`.
-descendants() {
-  ps -e -o pid=,ppid= | awk -v root="$1" '
-    { parent[$1] = $2 }
-    END {
-      keep[root] = 1
-      do {
-        changed = 0
-        for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 }
-      } while (changed)
-      for (p in keep) printf "%s ", p
-    }'
-}
+# shellcheck source=bench/processes.sh
+source "$root/bench/processes.sh"
 
 # Clock ticks of user and system time of the processes given.
 cpu_ticks() {

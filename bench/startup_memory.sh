@@ -33,19 +33,8 @@ done
 work="$WITH_DESKTOP_TMP/bench"
 mkdir -p "$work"
 
-# Every descendant of a process (itself included), from the parent links of `ps`.
-descendants() {
-  ps -e -o pid=,ppid= | awk -v root="$1" '
-    { parent[$1] = $2 }
-    END {
-      keep[root] = 1
-      do {
-        changed = 0
-        for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 }
-      } while (changed)
-      for (p in keep) printf "%s ", p
-    }'
-}
+# shellcheck source=bench/processes.sh
+source "$root/bench/processes.sh"
 
 pss_kb() {
   local total=0 pid kb

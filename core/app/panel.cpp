@@ -142,7 +142,10 @@ bool PanelOps::expanded() {
 std::optional<shell::EdgeGeometry> PanelOps::edgeGeometry() {
   Window* win = window();
   if (!win) return std::nullopt;
-  return shell::EdgeGeometry{win->WorkRect(), win->Side(), win->PanelInnerX(kPanelWidth), win->DPIScale()};
+  // Every 50 ms: the monitor list is read once per tick.
+  shell::EdgeGeometry g{win->WorkRect(), win->Side(), 0, win->DPIScale()};
+  g.PanelInner = PanelInnerXIn(g.Work, g.Side, g.Scale, kPanelWidth);
+  return g;
 }
 
 void PanelOps::autoHide() {

@@ -34,8 +34,6 @@ void Window::ApplyToolWindowStyle() { native_->ApplyToolWindowStyle(); }
 
 void Window::PanelBounds(int width) { apply(PanelBoundsIn(WorkRect(), Side(), DPIScale(), width)); }
 
-std::int32_t Window::PanelInnerX(int width) { return PanelInnerXIn(WorkRect(), Side(), DPIScale(), width); }
-
 void Window::NotifyBounds(int width, int height) {
   apply(NotifyBoundsIn(WorkRect(), Side(), DPIScale(), width, height));
 }

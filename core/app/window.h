@@ -38,8 +38,6 @@ class Window {
   void ApplyToolWindowStyle();
   // Places the window as the docked panel `width` logical pixels wide; does not show it.
   void PanelBounds(int width);
-  // The screen x of the panel's inner edge for a panel `width` logical pixels wide.
-  std::int32_t PanelInnerX(int width);
   // Places the window as the compact notification window; does not show it.
   void NotifyBounds(int width, int height);
   void ShowNoActivate();

@@ -268,7 +268,7 @@ TEST_F(PanelTest, HighDpiWindow) {
   StartWithWindow();
   OkCall("ShowPanel");
   EXPECT_EQ(log->last(), (FakeWindowLog::Placed{1990, 0, 570, 1380}));
-  EXPECT_EQ(app->panel().window()->PanelInnerX(kPanelWidth), 1990);
+  EXPECT_EQ(app->panel().edgeGeometry()->PanelInner, 1990);
   OkCall("EnterNotifyMode", Json::array({300}));
   EXPECT_EQ(log->last(), (FakeWindowLog::Placed{2002, 918, 546, 450}));
 }

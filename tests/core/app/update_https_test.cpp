@@ -16,33 +16,19 @@ namespace {
 
 using testing::HttpsServer;
 
-class UpdateHttpsTest : public ::testing::Test {
+class UpdateHttpsTest : public testing::HttpsTest {
  protected:
-  UpdateHttpsTest()
-      : ca_(testing::MakeTestCA("Velmora test CA")), serverId_(testing::MakeTestServerCert(ca_)) {
-    testing::WritePem(dir_.file("ca.pem"), ca_.cert.get());
-  }
 
   UpdateOptions options(const HttpsServer& server, const std::string& path = "/velmora/latest.json") {
     UpdateOptions o;
     o.URL = "https://127.0.0.1:" + std::to_string(server.port()) + path;
-    o.CABundle = dir_.file("ca.pem");
+    o.CABundle = caFile();
     o.Timeout = std::chrono::seconds(10);
     return o;
   }
   void serve(HttpsServer& server, std::string body, int status = 200) {
-    server.routes().Get("/velmora/latest.json", [this, body = std::move(body), status](
-                                                    const httplib::Request&, httplib::Response& res) {
-      ++requests_;
-      res.status = status;
-      res.set_content(body, "application/json");
-    });
+    serveJson(server, "/velmora/latest.json", std::move(body), status);
   }
-
-  testing::TempDir dir_;
-  testing::TlsIdentity ca_;
-  testing::TlsIdentity serverId_;
-  std::atomic<int> requests_ = 0;
 };
 
 TEST_F(UpdateHttpsTest, AnswerIsFetchedAndRead) {

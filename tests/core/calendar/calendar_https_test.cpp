@@ -25,14 +25,8 @@ using testing::HttpsServer;
 using testing::ReadFile;
 using testing::YearDocument;
 
-class CalendarHttpsTest : public ::testing::Test {
+class CalendarHttpsTest : public testing::HttpsTest {
  protected:
-  CalendarHttpsTest()
-      : ca_(testing::MakeTestCA("Velmora test CA")), serverId_(testing::MakeTestServerCert(ca_)) {
-    testing::WritePem(caFile(), ca_.cert.get());
-  }
-
-  [[nodiscard]] std::string caFile() const { return dir_.file("ca.pem"); }
   [[nodiscard]] XMLCalendarOptions options(const HttpsServer& server) const {
     XMLCalendarOptions o;
     o.Host = "127.0.0.1";
@@ -43,19 +37,8 @@ class CalendarHttpsTest : public ::testing::Test {
   }
   // Answers the year document path with `body` and `status`; counts the requests.
   void serve(HttpsServer& server, int year, std::string body, int status = 200) {
-    server.routes().Get(
-        "/data/ru/" + std::to_string(year) + "/calendar.json",
-        [this, body = std::move(body), status](const httplib::Request&, httplib::Response& res) {
-          ++requests_;
-          res.status = status;
-          res.set_content(body, "application/json");
-        });
+    serveJson(server, "/data/ru/" + std::to_string(year) + "/calendar.json", std::move(body), status);
   }
-
-  testing::TempDir dir_;
-  testing::TlsIdentity ca_;
-  testing::TlsIdentity serverId_;
-  std::atomic<int> requests_ = 0;
 };
 
 TEST_F(CalendarHttpsTest, FetchedYearIsMergedIntoTheFile) {
