@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev
   libayatana-appindicator3-dev libsecret-1-dev libcpp-httplib-dev
@@ -15,7 +15,7 @@ packages=(
   fonts-inter fonts-noto-color-emoji
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth openbox xdotool x11-utils dbus-x11 chromium webkit2gtk-driver nodejs python3 faketime)
+  packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 chromium webkit2gtk-driver nodejs python3 faketime)
 fi
 
 missing=()
