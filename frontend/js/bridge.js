@@ -1,16 +1,16 @@
 // The page's only way to the core: calls of the bound operations and the core's events.
 //
-// Velmora.app() returns one method per operation name listed by "ops.js" (generated from
-// the core's own table, so names cannot drift). A method takes the operation's positional
-// arguments and returns a Promise that
+// app() returns one method per operation name listed by "ops.js" (generated from the core's
+// own table, so names cannot drift). A method takes the operation's positional arguments and
+// returns a Promise that
 //   - resolves with the result (null for an operation without one), or
 //   - rejects with a BridgeError whose message is exactly the core's text; String(error)
 //     is that text too, so '"Профили: " + error' reads as the toast should.
 // Every call settles: a failed transport rejects with a Russian text of its own.
 //
-// Velmora.on(name, fn) subscribes to an event and returns the function that unsubscribes;
-// Velmora.off(name, fn) does the same. A listener receives the payload values as separate
-// arguments: "profile:changed" calls fn(id), "notify:changed" calls fn(queue, expanded).
+// on(name, fn) subscribes to an event and returns the function that unsubscribes; off(name,
+// fn) does the same. A listener receives the payload values as separate arguments:
+// "profile:changed" calls fn(id), "notify:changed" calls fn(queue, expanded).
 //
 // Transports, chosen once at load:
 //   native (the desktop window: window.webkit.messageHandlers.velmora exists) — each call is
@@ -19,213 +19,229 @@
 //     error text) and sends an event by running Velmora.__dispatch(name, payloadArray);
 //   browser (served over loopback HTTP) — POST /api/call with {op, args}, and one
 //     EventSource on /api/events that is opened again whenever it fails.
-(function () {
-  'use strict';
+//
+// Page modules import what they need from here (through common.js). The global
+// window.Velmora is only the door for the host's scripts and for automation: __settle,
+// __dispatch, __bridge, app, on, off and, once the shell's first render is on screen, ready.
 
-  var V = (window.Velmora = window.Velmora || {});
-  if (V.__bridge) return; // loaded twice: keep the first instance and its pending calls
+// The generated list; it leaves the names in window.Velmora.__ops.
+import '../ops.js';
 
-  var ops = Array.isArray(V.__ops) ? V.__ops.slice() : [];
-  var listeners = Object.create(null); // event name -> array of listener functions
+var V = (window.Velmora = window.Velmora || {});
 
-  function BridgeError(message) {
-    var e = new Error(message);
-    Object.setPrototypeOf(e, BridgeError.prototype);
-    return e;
-  }
-  BridgeError.prototype = Object.create(Error.prototype, {
-    constructor: { value: BridgeError, writable: true, configurable: true },
-    name: { value: 'BridgeError', writable: true, configurable: true },
-  });
-  BridgeError.prototype.toString = function () {
-    return this.message;
-  };
+var ops = Array.isArray(V.__ops) ? V.__ops.slice() : [];
+var listeners = Object.create(null); // event name -> array of listener functions
 
-  function textOf(value) {
-    if (value === undefined || value === null) return '';
-    return typeof value === 'string' ? value : String(value);
-  }
+function BridgeError(message) {
+  var e = new Error(message);
+  Object.setPrototypeOf(e, BridgeError.prototype);
+  return e;
+}
+BridgeError.prototype = Object.create(Error.prototype, {
+  constructor: { value: BridgeError, writable: true, configurable: true },
+  name: { value: 'BridgeError', writable: true, configurable: true },
+});
+BridgeError.prototype.toString = function () {
+  return this.message;
+};
 
-  // ---- native transport ------------------------------------------------------------------
+function textOf(value) {
+  if (value === undefined || value === null) return '';
+  return typeof value === 'string' ? value : String(value);
+}
 
-  var pending = Object.create(null); // call id -> {resolve, reject}
-  var nextId = 1;
+// ---- native transport ------------------------------------------------------------------
 
-  function nativeCall(op, args) {
-    return new Promise(function (resolve, reject) {
-      var id = nextId++;
-      pending[id] = { resolve: resolve, reject: reject };
-      try {
-        window.webkit.messageHandlers.velmora.postMessage({ id: id, op: op, args: args });
-      } catch (e) {
-        delete pending[id];
-        reject(BridgeError('не удалось передать вызов ' + op + ': ' + textOf(e && e.message ? e.message : e)));
-      }
-    });
-  }
+var pending = Object.create(null); // call id -> {resolve, reject}
+var nextId = 1;
 
-  function settle(id, ok, value) {
-    var p = pending[id];
-    if (!p) return; // unknown or already settled
-    delete pending[id];
-    if (ok) p.resolve(value === undefined ? null : value);
-    else p.reject(BridgeError(textOf(value) || 'неизвестная ошибка'));
-  }
-
-  // ---- browser transport -----------------------------------------------------------------
-
-  function httpCall(op, args) {
-    var body;
+function nativeCall(op, args) {
+  return new Promise(function (resolve, reject) {
+    var id = nextId++;
+    pending[id] = { resolve: resolve, reject: reject };
     try {
-      body = JSON.stringify({ op: op, args: args });
+      window.webkit.messageHandlers.velmora.postMessage({ id: id, op: op, args: args });
     } catch (e) {
-      return Promise.reject(BridgeError('аргументы вызова ' + op + ' нельзя передать: ' + textOf(e && e.message)));
+      delete pending[id];
+      reject(BridgeError('не удалось передать вызов ' + op + ': ' + textOf(e && e.message ? e.message : e)));
     }
-    return fetch('/api/call', {
-      method: 'POST',
-      credentials: 'same-origin',
-      cache: 'no-store',
-      headers: { 'Content-Type': 'application/json' },
-      body: body,
-    }).then(
-      function (response) {
-        return response.text().then(function (text) {
-          var data = null;
-          try {
-            data = JSON.parse(text);
-          } catch (e) {
-            data = null;
-          }
-          if (response.ok && data && typeof data === 'object' && 'result' in data) {
-            return data.result === undefined ? null : data.result;
-          }
-          if (data && typeof data === 'object' && typeof data.error === 'string') throw BridgeError(data.error);
-          throw BridgeError('некорректный ответ программы (HTTP ' + response.status + ')');
-        });
-      },
-      function (e) {
-        throw BridgeError('нет связи с программой: ' + textOf(e && e.message ? e.message : e));
-      }
-    );
-  }
-
-  var source = null;
-  var sourceNames = Object.create(null); // names with a listener on the current EventSource
-  var retryDelay = 1000;
-  var retryTimer = null;
-
-  function onSourceEvent(e) {
-    var payload;
-    try {
-      payload = JSON.parse(e.data);
-    } catch (err) {
-      console.error('Velmora: событие ' + e.type + ' с некорректными данными', err);
-      return;
-    }
-    dispatch(e.type, payload);
-  }
-
-  function listenOnSource(name) {
-    if (!source || sourceNames[name]) return;
-    sourceNames[name] = true;
-    source.addEventListener(name, onSourceEvent);
-  }
-
-  function openSource() {
-    retryTimer = null;
-    if (typeof EventSource !== 'function') return;
-    var es = new EventSource('/api/events', { withCredentials: true });
-    source = es;
-    sourceNames = Object.create(null);
-    Object.keys(listeners).forEach(listenOnSource);
-    es.onopen = function () {
-      retryDelay = 1000;
-    };
-    es.onerror = function () {
-      // The browser retries by itself after a network error, but gives up for good on an
-      // answer other than 200 (the server restarting, too many pages); then open anew.
-      if (es.readyState !== EventSource.CLOSED || source !== es) return;
-      es.close();
-      source = null;
-      if (!retryTimer) {
-        retryTimer = setTimeout(openSource, retryDelay);
-        retryDelay = Math.min(retryDelay * 2, 30000);
-      }
-    };
-  }
-
-  // ---- shared ------------------------------------------------------------------------------
-
-  var native = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora);
-  var transport = native ? nativeCall : httpCall;
-
-  function dispatch(name, payload) {
-    var list = listeners[name];
-    if (!list || !list.length) return;
-    var args = Array.isArray(payload) ? payload : payload === undefined || payload === null ? [] : [payload];
-    // A listener that unsubscribes while the event is delivered must not make others miss it.
-    list.slice().forEach(function (fn) {
-      try {
-        fn.apply(null, args);
-      } catch (e) {
-        console.error('Velmora: обработчик события ' + name, e);
-      }
-    });
-  }
-
-  function method(op) {
-    return function () {
-      var args = Array.prototype.slice.call(arguments).map(function (a) {
-        return a === undefined ? null : a;
-      });
-      return transport(op, args);
-    };
-  }
-
-  var appObject = Object.create(null);
-  ops.forEach(function (op) {
-    appObject[op] = method(op);
   });
-  Object.freeze(appObject);
+}
 
-  // A name the core does not bind still gets a method, so the call settles: the core rejects
-  // it with its own text instead of the page throwing before any promise exists. ("then" is
-  // left out so that the object is never mistaken for a promise.)
-  var appProxy = typeof Proxy === 'function'
-    ? new Proxy(appObject, {
-        get: function (target, prop) {
-          if (prop in target || typeof prop !== 'string' || prop === 'then') return target[prop];
-          return method(prop);
-        },
-      })
-    : appObject;
+function settle(id, ok, value) {
+  var p = pending[id];
+  if (!p) return; // unknown or already settled
+  delete pending[id];
+  if (ok) p.resolve(value === undefined ? null : value);
+  else p.reject(BridgeError(textOf(value) || 'неизвестная ошибка'));
+}
 
-  V.app = function () {
-    return appProxy;
+// ---- browser transport -----------------------------------------------------------------
+
+function httpCall(op, args) {
+  var body;
+  try {
+    body = JSON.stringify({ op: op, args: args });
+  } catch (e) {
+    return Promise.reject(BridgeError('аргументы вызова ' + op + ' нельзя передать: ' + textOf(e && e.message)));
+  }
+  return fetch('/api/call', {
+    method: 'POST',
+    credentials: 'same-origin',
+    cache: 'no-store',
+    headers: { 'Content-Type': 'application/json' },
+    body: body,
+  }).then(
+    function (response) {
+      return response.text().then(function (text) {
+        var data = null;
+        try {
+          data = JSON.parse(text);
+        } catch (e) {
+          data = null;
+        }
+        if (response.ok && data && typeof data === 'object' && 'result' in data) {
+          return data.result === undefined ? null : data.result;
+        }
+        if (data && typeof data === 'object' && typeof data.error === 'string') throw BridgeError(data.error);
+        throw BridgeError('некорректный ответ программы (HTTP ' + response.status + ')');
+      });
+    },
+    function (e) {
+      throw BridgeError('нет связи с программой: ' + textOf(e && e.message ? e.message : e));
+    }
+  );
+}
+
+var source = null;
+var sourceNames = Object.create(null); // names with a listener on the current EventSource
+var retryDelay = 1000;
+var retryTimer = null;
+
+function onSourceEvent(e) {
+  var payload;
+  try {
+    payload = JSON.parse(e.data);
+  } catch (err) {
+    console.error('Velmora: событие ' + e.type + ' с некорректными данными', err);
+    return;
+  }
+  dispatch(e.type, payload);
+}
+
+function listenOnSource(name) {
+  if (!source || sourceNames[name]) return;
+  sourceNames[name] = true;
+  source.addEventListener(name, onSourceEvent);
+}
+
+function openSource() {
+  retryTimer = null;
+  if (typeof EventSource !== 'function') return;
+  var es = new EventSource('/api/events', { withCredentials: true });
+  source = es;
+  sourceNames = Object.create(null);
+  Object.keys(listeners).forEach(listenOnSource);
+  es.onopen = function () {
+    retryDelay = 1000;
   };
-
-  V.on = function (name, fn) {
-    if (typeof fn !== 'function') throw new TypeError('Velmora.on: обработчик должен быть функцией');
-    name = String(name);
-    var list = listeners[name] || (listeners[name] = []);
-    if (list.indexOf(fn) < 0) list.push(fn);
-    if (!native) listenOnSource(name);
-    return function () {
-      V.off(name, fn);
-    };
+  es.onerror = function () {
+    // The browser retries by itself after a network error, but gives up for good on an
+    // answer other than 200 (the server restarting, too many pages); then open anew.
+    if (es.readyState !== EventSource.CLOSED || source !== es) return;
+    es.close();
+    source = null;
+    if (!retryTimer) {
+      retryTimer = setTimeout(openSource, retryDelay);
+      retryDelay = Math.min(retryDelay * 2, 30000);
+    }
   };
+}
 
-  V.off = function (name, fn) {
-    var list = listeners[String(name)];
-    if (!list) return;
-    var i = list.indexOf(fn);
-    if (i >= 0) list.splice(i, 1);
+// ---- shared ------------------------------------------------------------------------------
+
+var native = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora);
+var transport = native ? nativeCall : httpCall;
+
+function dispatch(name, payload) {
+  var list = listeners[name];
+  if (!list || !list.length) return;
+  var args = Array.isArray(payload) ? payload : payload === undefined || payload === null ? [] : [payload];
+  // A listener that unsubscribes while the event is delivered must not make others miss it.
+  list.slice().forEach(function (fn) {
+    try {
+      fn.apply(null, args);
+    } catch (e) {
+      console.error('Velmora: обработчик события ' + name, e);
+    }
+  });
+}
+
+function method(op) {
+  return function () {
+    var args = Array.prototype.slice.call(arguments).map(function (a) {
+      return a === undefined ? null : a;
+    });
+    return transport(op, args);
   };
+}
 
-  V.BridgeError = BridgeError;
-  V.__settle = settle;
-  V.__dispatch = dispatch;
-  V.__bridge = native ? 'native' : 'browser';
+var appObject = Object.create(null);
+ops.forEach(function (op) {
+  appObject[op] = method(op);
+});
+Object.freeze(appObject);
 
-  if (!native) openSource();
-})();
+// A name the core does not bind still gets a method, so the call settles: the core rejects
+// it with its own text instead of the page throwing before any promise exists. ("then" is
+// left out so that the object is never mistaken for a promise.)
+var appProxy = typeof Proxy === 'function'
+  ? new Proxy(appObject, {
+      get: function (target, prop) {
+        if (prop in target || typeof prop !== 'string' || prop === 'then') return target[prop];
+        return method(prop);
+      },
+    })
+  : appObject;
+
+export function app() {
+  return appProxy;
+}
+
+export function on(name, fn) {
+  if (typeof fn !== 'function') throw new TypeError('Velmora.on: обработчик должен быть функцией');
+  name = String(name);
+  var list = listeners[name] || (listeners[name] = []);
+  if (list.indexOf(fn) < 0) list.push(fn);
+  if (!native) listenOnSource(name);
+  return function () {
+    off(name, fn);
+  };
+}
+
+export function off(name, fn) {
+  var list = listeners[String(name)];
+  if (!list) return;
+  var i = list.indexOf(fn);
+  if (i >= 0) list.splice(i, 1);
+}
+
+// "native" in the desktop window, "browser" over loopback HTTP.
+export var bridgeKind = native ? 'native' : 'browser';
+
+// Tells the host and automation that the first render is on screen.
+export function announceReady() {
+  V.ready = true;
+}
+
+export { BridgeError };
+
+V.app = app;
+V.on = on;
+V.off = off;
+V.BridgeError = BridgeError;
+V.__settle = settle;
+V.__dispatch = dispatch;
+V.__bridge = bridgeKind;
+
+if (!native) openSource();

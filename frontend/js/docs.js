@@ -1,9 +1,6 @@
-// Documents tab (key "docs"): awaited documents with their checklists. The shell calls
-// `docs.init` at start and `docs.render` when the profile changes.
-(function () {
-  'use strict';
+// Documents tab (key "docs"): awaited documents with their checklists. The shell calls `init`
+// once at start and `render` when the profile changes (main.js has the contract).
 
-  var V = (window.Velmora = window.Velmora || {});
+export function init() {}
 
-  V.docs = { init: function () {}, render: function () {} };
-})();
+export function render() {}

@@ -1,13 +1,27 @@
-// Home tab (key "home"): the quick counterparty check (`egrul`), the templates grid
-// (`templates`) and the chip rows of folders, sites and actions (`tiles`). The shell calls
-// these entry points at start and on the core's events; the tab's content is drawn by them.
-(function () {
-  'use strict';
+// Home tab (key "home"): the quick counterparty check, the templates grid and the chip rows
+// of folders, sites and actions (the tiles). The shell calls `init` once at start, `render`
+// when the profile changes and `refresh` when the panel is shown; see main.js for the
+// contract every tab module keeps.
 
-  var V = (window.Velmora = window.Velmora || {});
+import { on } from './common.js';
 
-  V.templates = { init: function () {}, render: function () {} };
-  V.egrul = { init: function () {} };
-  // The chip rows and the tile dialog: wired once by init, drawn again by render.
-  V.tiles = { init: function () {}, render: function () {} };
-})();
+// The templates grid of the current profile.
+function renderTemplates() {}
+
+// The chip rows and the tile dialog's result; drawn again whenever the core says they changed.
+function renderTiles() {}
+
+export function init() {
+  on('tiles:changed', renderTiles);
+  renderTiles();
+}
+
+export function render() {
+  renderTemplates();
+  renderTiles();
+}
+
+// New scripts may have appeared in the actions folder while the panel was hidden.
+export function refresh() {
+  renderTiles();
+}

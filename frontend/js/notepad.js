@@ -1,9 +1,6 @@
-// Notepad tab (key "notepad"): titled notes with search and autosave. The shell calls
-// `notepad.init` at start and `notepad.reload` when the profile changes.
-(function () {
-  'use strict';
+// Notepad tab (key "notepad"): titled notes with search and autosave. The shell calls `init`
+// once at start and `render` when the profile changes (main.js has the contract).
 
-  var V = (window.Velmora = window.Velmora || {});
+export function init() {}
 
-  V.notepad = { init: function () {}, reload: function () {} };
-})();
+export function render() {}

@@ -1,9 +1,7 @@
 // Requisites tab (key "requisites"): the companies' requisites book in Russian and English.
-// The shell calls `requisites.init` at start and `requisites.render` when the profile changes.
-(function () {
-  'use strict';
+// The shell calls `init` once at start and `render` when the profile changes (main.js has
+// the contract).
 
-  var V = (window.Velmora = window.Velmora || {});
+export function init() {}
 
-  V.requisites = { init: function () {}, render: function () {} };
-})();
+export function render() {}

@@ -1,37 +1,26 @@
 // Settings tab (key "settings"). `init` ends with `load`; `load` reads the settings and
-// applies the stored theme; `applyTheme` switches the page's colour scheme.
-(function () {
-  'use strict';
+// applies the stored theme (the shell calls it again after the config file is reread);
+// `applyTheme` switches the page's colour scheme.
 
-  var V = (window.Velmora = window.Velmora || {});
+import { app, errToast } from './common.js';
 
-  var THEMES = ['dark', 'light', 'gold', 'emerald', 'sunset'];
+var THEMES = ['dark', 'light', 'gold', 'emerald', 'sunset'];
 
-  function applyTheme(key) {
-    var theme = THEMES.indexOf(key) >= 0 ? key : 'dark';
-    document.body.setAttribute('data-theme', theme);
-    // Native controls (menus, scroll bars, date inputs) follow the scheme of the root.
-    document.documentElement.style.colorScheme = theme === 'light' ? 'light' : 'dark';
-  }
+export function applyTheme(key) {
+  var theme = THEMES.indexOf(key) >= 0 ? key : 'dark';
+  document.body.setAttribute('data-theme', theme);
+  // Native controls (menus, scroll bars, date inputs) follow the scheme of the root.
+  document.documentElement.style.colorScheme = theme === 'light' ? 'light' : 'dark';
+}
 
-  function load() {
-    return V.app()
-      .GetSettings()
-      .then(
-        function (view) {
-          applyTheme(view ? view.theme : '');
-        },
-        function (e) {
-          V.toast('Настройки: ' + e, 'err');
-        }
-      );
-  }
+export function load() {
+  return app()
+    .GetSettings()
+    .then(function (view) {
+      applyTheme(view ? view.theme : '');
+    }, errToast('Настройки: '));
+}
 
-  V.settings = {
-    init: function () {
-      return load();
-    },
-    load: load,
-    applyTheme: applyTheme,
-  };
-})();
+export function init() {
+  return load();
+}

@@ -1,285 +1,225 @@
-// Common widgets of every page script: escaping, dates, plurals, toasts, the modal box and
-// its confirmation and prompt, the context menu and the "?" help tooltip.
+// The widgets every page module shares: the modal box and its confirmation and prompt, the
+// context menu and the "?" help tooltip.
 //
 // Each widget installs the document-wide listeners it needs once, here, and finds its current
 // element through module state; nothing a page renders again adds a listener that stays.
-(function () {
-  'use strict';
 
-  var V = (window.Velmora = window.Velmora || {});
+import { esc } from './common.js';
 
-  // ---- text ------------------------------------------------------------------------------
+// The "?" badge whose text shows as a tooltip on hover or click.
+export function help(tip) {
+  return '<span class="help" data-tip="' + esc(tip) + '">?</span>';
+}
 
-  // The value as markup-safe text; the ampersand goes first so that the others stay single.
-  V.esc = function (value) {
-    if (value === undefined || value === null) return '';
-    return String(value)
-      .replace(/&/g, '&amp;')
-      .replace(/</g, '&lt;')
-      .replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;')
-      .replace(/'/g, '&#39;');
-  };
+// ---- modal box -----------------------------------------------------------------------------
 
-  V.help = function (tip) {
-    return '<span class="help" data-tip="' + V.esc(tip) + '">?</span>';
-  };
+function overlay() {
+  return document.getElementById('overlay');
+}
 
-  // YYYY-MM-DD as DD.MM.YYYY; "—" for no date.
-  V.fmtDate = function (iso) {
-    if (iso === undefined || iso === null || iso === '') return '—';
-    var m = /^(\d{4})-(\d{2})-(\d{2})/.exec(String(iso));
-    return m ? m[3] + '.' + m[2] + '.' + m[1] : String(iso);
-  };
+function closeModal() {
+  var o = overlay();
+  if (!o) return;
+  o.hidden = true;
+  o.textContent = '';
+}
 
-  function pad2(n) {
-    return (n < 10 ? '0' : '') + n;
-  }
-
-  V.todayISO = function () {
-    var d = new Date();
-    return d.getFullYear() + '-' + pad2(d.getMonth() + 1) + '-' + pad2(d.getDate());
-  };
-
-  V.plural = function (n, one, few, many) {
-    var a = Math.abs(n) % 100;
-    var b = a % 10;
-    if (a >= 11 && a <= 19) return many;
-    if (b >= 2 && b <= 4) return few;
-    if (b === 1) return one;
-    return many;
-  };
-
-  V.daysPhrase = function (days) {
-    var n = days < 0 ? -days : days;
-    return (days < 0 ? 'просрочено ' : 'осталось ') + n + ' ' + V.plural(n, 'день', 'дня', 'дней');
-  };
-
-  // ---- toasts ------------------------------------------------------------------------------
-
-  V.toast = function (message, kind) {
-    var stack = document.getElementById('toasts');
-    if (!stack) return;
-    var el = document.createElement('div');
-    el.className = 'toast' + (kind === 'ok' || kind === 'err' ? ' ' + kind : '');
-    el.textContent = message === undefined || message === null ? '' : String(message);
-    stack.appendChild(el);
-    setTimeout(function () {
-      el.remove();
-    }, 4200);
-  };
-
-  // ---- modal box -----------------------------------------------------------------------------
-
-  function overlay() {
-    return document.getElementById('overlay');
-  }
-
-  function closeModal() {
-    var o = overlay();
-    if (!o) return;
-    o.hidden = true;
-    o.textContent = '';
-  }
-
-  V.modal = function (html) {
-    var o = overlay();
-    var box = document.createElement('div');
-    box.className = 'modal';
-    box.innerHTML = html;
-    o.textContent = '';
-    o.appendChild(box);
-    o.hidden = false;
-    return {
-      box: box,
-      close: function () {
-        // Only the box this call opened: a later box that replaced it stays.
-        if (box.parentNode === o) closeModal();
-      },
-    };
-  };
-
-  V.confirm = function (text, okLabel) {
-    return new Promise(function (resolve) {
-      var m = V.modal(
-        '<h3>Подтверждение</h3>' +
-          '<p class="modal-text">' + V.esc(text) + '</p>' +
-          '<div class="modal-actions">' +
-          '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
-          '<button type="button" class="btn danger" data-act="ok">' + V.esc(okLabel || 'Удалить') + '</button>' +
-          '</div>'
-      );
-      m.box.addEventListener('click', function (e) {
-        var act = e.target.closest('[data-act]');
-        if (!act) return;
-        m.close();
-        resolve(act.dataset.act === 'ok');
-      });
-      var ok = m.box.querySelector('[data-act="ok"]');
-      if (ok) ok.focus();
-    });
-  };
-
-  V.prompt = function (title, value) {
-    return new Promise(function (resolve) {
-      var m = V.modal(
-        '<h3>' + V.esc(title) + '</h3>' +
-          '<input type="text" class="input" autocomplete="off" spellcheck="false">' +
-          '<div class="modal-actions">' +
-          '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
-          '<button type="button" class="btn primary" data-act="ok">ОК</button>' +
-          '</div>'
-      );
-      var field = m.box.querySelector('input');
-      field.value = value === undefined || value === null ? '' : String(value);
-      function finish(answer) {
-        m.close();
-        resolve(answer);
-      }
-      m.box.addEventListener('click', function (e) {
-        var act = e.target.closest('[data-act]');
-        if (act) finish(act.dataset.act === 'ok' ? field.value : undefined);
-      });
-      field.addEventListener('keydown', function (e) {
-        if (e.key === 'Enter') {
-          e.preventDefault();
-          finish(field.value);
-        } else if (e.key === 'Escape') {
-          e.preventDefault();
-          finish(undefined);
-        }
-      });
-      field.focus();
-      field.select();
-    });
-  };
-
-  // ---- context menu ----------------------------------------------------------------------------
-
-  var openMenu = null;
-
-  V.closeCtxMenu = function () {
-    if (openMenu) openMenu.remove();
-    openMenu = null;
-  };
-
-  V.ctxMenu = function (items, x, y) {
-    V.closeCtxMenu();
-    var menu = document.createElement('div');
-    menu.className = 'ctx-menu';
-    var actions = [];
-    (items || []).forEach(function (item) {
-      if (item === '-' || (item && item.label === '-')) {
-        var sep = document.createElement('div');
-        sep.className = 'ctx-sep';
-        menu.appendChild(sep);
-        return;
-      }
-      var row = document.createElement('div');
-      row.className = 'ctx-item' + (item.danger ? ' danger' : '') + (item.disabled ? ' disabled' : '');
-      row.textContent = item.label;
-      if (!item.disabled) {
-        row.dataset.index = String(actions.length);
-        actions.push(item.action);
-      }
-      menu.appendChild(row);
-    });
-    // A press inside the menu must not take the focus (and the selection) from a text field.
-    menu.addEventListener('mousedown', function (e) {
-      e.preventDefault();
-    });
-    menu.addEventListener('click', function (e) {
-      var row = e.target.closest('.ctx-item[data-index]');
-      if (!row) return;
-      var action = actions[Number(row.dataset.index)];
-      V.closeCtxMenu();
-      if (typeof action === 'function') action();
-    });
-    menu.style.left = '0px';
-    menu.style.top = '0px';
-    document.body.appendChild(menu);
-    openMenu = menu;
-    var w = menu.offsetWidth;
-    var h = menu.offsetHeight;
-    var left = Math.max(8, Math.min(x, window.innerWidth - 8 - w));
-    var top = Math.max(8, Math.min(y, window.innerHeight - 8 - h));
-    menu.style.left = left + 'px';
-    menu.style.top = top + 'px';
-    return menu;
-  };
-
-  document.addEventListener(
-    'mousedown',
-    function (e) {
-      if (openMenu && !openMenu.contains(e.target)) V.closeCtxMenu();
+export function modal(html) {
+  var o = overlay();
+  var box = document.createElement('div');
+  box.className = 'modal';
+  box.innerHTML = html;
+  o.textContent = '';
+  o.appendChild(box);
+  o.hidden = false;
+  return {
+    box: box,
+    close: function () {
+      // Only the box this call opened: a later box that replaced it stays.
+      if (box.parentNode === o) closeModal();
     },
-    true
-  );
-  window.addEventListener('blur', V.closeCtxMenu);
-  window.addEventListener('resize', V.closeCtxMenu);
+  };
+}
 
-  // ---- help tooltip ----------------------------------------------------------------------------
+export function confirm(text, okLabel) {
+  return new Promise(function (resolve) {
+    var m = modal(
+      '<h3>Подтверждение</h3>' +
+        '<p class="modal-text">' + esc(text) + '</p>' +
+        '<div class="modal-actions">' +
+        '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
+        '<button type="button" class="btn danger" data-act="ok">' + esc(okLabel || 'Удалить') + '</button>' +
+        '</div>'
+    );
+    m.box.addEventListener('click', function (e) {
+      var act = e.target.closest('[data-act]');
+      if (!act) return;
+      m.close();
+      resolve(act.dataset.act === 'ok');
+    });
+    var ok = m.box.querySelector('[data-act="ok"]');
+    if (ok) ok.focus();
+  });
+}
 
-  var tip = null; // {el, badge}
+export function prompt(title, value) {
+  return new Promise(function (resolve) {
+    var m = modal(
+      '<h3>' + esc(title) + '</h3>' +
+        '<input type="text" class="input" autocomplete="off" spellcheck="false">' +
+        '<div class="modal-actions">' +
+        '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
+        '<button type="button" class="btn primary" data-act="ok">ОК</button>' +
+        '</div>'
+    );
+    var field = m.box.querySelector('input');
+    field.value = value === undefined || value === null ? '' : String(value);
+    function finish(answer) {
+      m.close();
+      resolve(answer);
+    }
+    m.box.addEventListener('click', function (e) {
+      var act = e.target.closest('[data-act]');
+      if (act) finish(act.dataset.act === 'ok' ? field.value : undefined);
+    });
+    field.addEventListener('keydown', function (e) {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        finish(field.value);
+      } else if (e.key === 'Escape') {
+        e.preventDefault();
+        finish(undefined);
+      }
+    });
+    field.focus();
+    field.select();
+  });
+}
 
-  function hideTip() {
-    if (tip) tip.el.remove();
-    tip = null;
-  }
+// ---- context menu ----------------------------------------------------------------------------
 
-  function showTip(badge) {
-    hideTip();
-    var el = document.createElement('div');
-    el.className = 'help-tip';
-    el.textContent = badge.getAttribute('data-tip') || '';
-    document.body.appendChild(el);
-    var r = badge.getBoundingClientRect();
-    var w = el.offsetWidth;
-    var h = el.offsetHeight;
-    var left = r.left + r.width / 2 - w / 2;
-    left = Math.max(6, Math.min(left, window.innerWidth - 6 - w));
-    var top = r.bottom + 6;
-    if (top + h > window.innerHeight - 6) top = r.top - 6 - h;
-    el.style.left = left + 'px';
-    el.style.top = top + 'px';
-    tip = { el: el, badge: badge };
-  }
+var openMenu = null;
 
-  document.addEventListener('mouseover', function (e) {
+export function closeCtxMenu() {
+  if (openMenu) openMenu.remove();
+  openMenu = null;
+}
+
+export function ctxMenu(items, x, y) {
+  closeCtxMenu();
+  var menu = document.createElement('div');
+  menu.className = 'ctx-menu';
+  var actions = [];
+  (items || []).forEach(function (item) {
+    if (item === '-' || (item && item.label === '-')) {
+      var sep = document.createElement('div');
+      sep.className = 'ctx-sep';
+      menu.appendChild(sep);
+      return;
+    }
+    var row = document.createElement('div');
+    row.className = 'ctx-item' + (item.danger ? ' danger' : '') + (item.disabled ? ' disabled' : '');
+    row.textContent = item.label;
+    if (!item.disabled) {
+      row.dataset.index = String(actions.length);
+      actions.push(item.action);
+    }
+    menu.appendChild(row);
+  });
+  // A press inside the menu must not take the focus (and the selection) from a text field.
+  menu.addEventListener('mousedown', function (e) {
+    e.preventDefault();
+  });
+  menu.addEventListener('click', function (e) {
+    var row = e.target.closest('.ctx-item[data-index]');
+    if (!row) return;
+    var action = actions[Number(row.dataset.index)];
+    closeCtxMenu();
+    if (typeof action === 'function') action();
+  });
+  menu.style.left = '0px';
+  menu.style.top = '0px';
+  document.body.appendChild(menu);
+  openMenu = menu;
+  var w = menu.offsetWidth;
+  var h = menu.offsetHeight;
+  var left = Math.max(8, Math.min(x, window.innerWidth - 8 - w));
+  var top = Math.max(8, Math.min(y, window.innerHeight - 8 - h));
+  menu.style.left = left + 'px';
+  menu.style.top = top + 'px';
+  return menu;
+}
+
+document.addEventListener(
+  'mousedown',
+  function (e) {
+    if (openMenu && !openMenu.contains(e.target)) closeCtxMenu();
+  },
+  true
+);
+window.addEventListener('blur', closeCtxMenu);
+window.addEventListener('resize', closeCtxMenu);
+
+// ---- help tooltip ----------------------------------------------------------------------------
+
+var tip = null; // {el, badge}
+
+function hideTip() {
+  if (tip) tip.el.remove();
+  tip = null;
+}
+
+function showTip(badge) {
+  hideTip();
+  var el = document.createElement('div');
+  el.className = 'help-tip';
+  el.textContent = badge.getAttribute('data-tip') || '';
+  document.body.appendChild(el);
+  var r = badge.getBoundingClientRect();
+  var w = el.offsetWidth;
+  var h = el.offsetHeight;
+  var left = r.left + r.width / 2 - w / 2;
+  left = Math.max(6, Math.min(left, window.innerWidth - 6 - w));
+  var top = r.bottom + 6;
+  if (top + h > window.innerHeight - 6) top = r.top - 6 - h;
+  el.style.left = left + 'px';
+  el.style.top = top + 'px';
+  tip = { el: el, badge: badge };
+}
+
+document.addEventListener('mouseover', function (e) {
+  var badge = e.target.closest && e.target.closest('.help');
+  if (badge && (!tip || tip.badge !== badge)) showTip(badge);
+});
+document.addEventListener('mouseout', function (e) {
+  var badge = e.target.closest && e.target.closest('.help');
+  if (!badge || !tip || tip.badge !== badge) return;
+  if (e.relatedTarget && badge.contains(e.relatedTarget)) return;
+  hideTip();
+});
+// Capture phase: the click toggles the tip and reaches nothing below the badge (a label,
+// a card that opens).
+document.addEventListener(
+  'click',
+  function (e) {
     var badge = e.target.closest && e.target.closest('.help');
-    if (badge && (!tip || tip.badge !== badge)) showTip(badge);
-  });
-  document.addEventListener('mouseout', function (e) {
-    var badge = e.target.closest && e.target.closest('.help');
-    if (!badge || !tip || tip.badge !== badge) return;
-    if (e.relatedTarget && badge.contains(e.relatedTarget)) return;
-    hideTip();
-  });
-  // Capture phase: the click toggles the tip and reaches nothing below the badge (a label,
-  // a card that opens).
-  document.addEventListener(
-    'click',
-    function (e) {
-      var badge = e.target.closest && e.target.closest('.help');
-      if (!badge) return;
-      e.preventDefault();
-      e.stopPropagation();
-      if (tip && tip.badge === badge) hideTip();
-      else showTip(badge);
-    },
-    true
-  );
-  window.addEventListener('scroll', hideTip, true);
+    if (!badge) return;
+    e.preventDefault();
+    e.stopPropagation();
+    if (tip && tip.badge === badge) hideTip();
+    else showTip(badge);
+  },
+  true
+);
+window.addEventListener('scroll', hideTip, true);
 
-  // ---- overlay and Escape ----------------------------------------------------------------------
+// ---- overlay and Escape ----------------------------------------------------------------------
 
-  document.addEventListener('mousedown', function (e) {
-    var o = overlay();
-    // A press on the dimmed area outside the box; an open confirmation or prompt stays
-    // unanswered, so its action does not happen.
-    if (o && !o.hidden && e.target === o) closeModal();
-  });
+document.addEventListener('mousedown', function (e) {
+  var o = overlay();
+  // A press on the dimmed area outside the box; an open confirmation or prompt stays
+  // unanswered, so its action does not happen.
+  if (o && !o.hidden && e.target === o) closeModal();
+});
 
-  V.closeModal = closeModal;
-  V.hideHelpTip = hideTip;
-})();
+export { closeModal, hideTip as hideHelpTip };

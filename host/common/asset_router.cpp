@@ -50,11 +50,13 @@ bool AssetRouter::IsTemplatePath(std::string_view path) {
 }
 
 std::string AssetRouter::ContentTypeFor(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTypes{{
       {"html", "text/html; charset=utf-8"},
       {"htm", "text/html; charset=utf-8"},
       {"css", "text/css; charset=utf-8"},
+      // Module scripts are refused under any type but a JavaScript one.
       {"js", "text/javascript; charset=utf-8"},
+      {"mjs", "text/javascript; charset=utf-8"},
       {"json", "application/json"},
       {"txt", "text/plain; charset=utf-8"},
       {"png", "image/png"},

@@ -117,7 +117,8 @@ describe('page shell', () => {
           scheme: getComputedStyle(document.documentElement).colorScheme,
         };
       });
-    const apply = (key) => page.evaluate((k) => window.Velmora.settings.applyTheme(k), key);
+    // The settings module's own function; the page's modules hang nothing on a global.
+    const apply = (key) => page.evaluate((k) => import('/js/settings.js').then((m) => m.applyTheme(k)), key);
 
     await apply('light');
     assert.deepEqual(await look(), {

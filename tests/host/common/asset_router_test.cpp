@@ -23,6 +23,7 @@ const EmbeddedFile kFiles[] = {
     {"index.html", "<!doctype html><title>t</title>"},
     {"css/style.css", "body{}"},
     {"js/app.js", "var a;"},
+    {"js/part.mjs", "export {};"},
     {"icon.png", "\x89PNG"},
     {"img/logo.svg", "<svg/>"},
     {"data/list.json", "[]"},
@@ -54,6 +55,8 @@ TEST_F(AssetRouterTest, EmbeddedFilesAreServedWithTheirContentType) {
       {"/index.html", "text/html; charset=utf-8", "<!doctype html><title>t</title>"},
       {"/css/style.css", "text/css; charset=utf-8", "body{}"},
       {"/js/app.js", "text/javascript; charset=utf-8", "var a;"},
+      // A module script under any other type is refused by the browser.
+      {"/js/part.mjs", "text/javascript; charset=utf-8", "export {};"},
       {"/icon.png", "image/png", "\x89PNG"},
       {"/img/logo.svg", "image/svg+xml", "<svg/>"},
       {"/data/list.json", "application/json", "[]"},
@@ -118,6 +121,7 @@ TEST(OperationsScriptTest, NamesAreEscapedAsJson) {
 TEST(ContentTypeTest, ExtensionDecidesCaseInsensitively) {
   EXPECT_EQ(AssetRouter::ContentTypeFor("A.PNG"), "image/png");
   EXPECT_EQ(AssetRouter::ContentTypeFor("x.Css"), "text/css; charset=utf-8");
+  EXPECT_EQ(AssetRouter::ContentTypeFor("m.MJS"), "text/javascript; charset=utf-8");
   EXPECT_EQ(AssetRouter::ContentTypeFor("dir.v2/file"), "application/octet-stream");
   EXPECT_EQ(AssetRouter::ContentTypeFor("archive.tar.gz"), "application/octet-stream");
   EXPECT_EQ(AssetRouter::ContentTypeFor("f.woff"), "font/woff");
@@ -135,21 +139,20 @@ TEST(FrontendAssetsTest, TheProgramsPageIsEmbedded) {
   const auto tree = FrontendAssets();
   ASSERT_TRUE(tree) << tree.error().message;
   for (const char* path :
-       {"index.html", "css/style.css", "js/bridge.js", "js/ui.js", "js/main.js", "js/home.js",
-        "js/deadlines.js", "js/docs.js", "js/requisites.js", "js/notepad.js", "js/settings.js", "icon.png"}) {
+       {"index.html", "css/style.css", "js/bridge.js", "js/common.js", "js/ui.js", "js/main.js", "js/home.js",
+        "js/tracks.js", "js/track_editor.js", "js/docs.js", "js/requisites.js", "js/notepad.js", "js/settings.js",
+        "js/vault.js", "icon.png"}) {
     SCOPED_TRACE(path);
     const auto file = tree->find(path);
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->empty());
   }
   EXPECT_TRUE(tree->find("icon.png")->starts_with("\x89PNG\r\n\x1a\n"));
+  // The page is one module script, the shell; the bridge imports the generated operation list.
   const std::string index(*tree->find("index.html"));
-  // The page loads the generated operation list before the bridge that reads it.
-  const auto ops = index.find("src=\"ops.js\"");
-  const auto bridge = index.find("src=\"js/bridge.js\"");
-  ASSERT_NE(ops, std::string::npos);
-  ASSERT_NE(bridge, std::string::npos);
-  EXPECT_LT(ops, bridge);
+  EXPECT_NE(index.find("<script type=\"module\" src=\"js/main.js\"></script>"), std::string::npos) << index;
+  EXPECT_EQ(index.find("<script src="), std::string::npos) << index;
+  EXPECT_NE(tree->find("js/bridge.js")->find("import '../ops.js';"), std::string::npos);
 }
 
 }  // namespace

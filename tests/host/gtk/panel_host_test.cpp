@@ -62,12 +62,13 @@ class PageOps final : public OperationTable {
   bool reported = false;
 };
 
-// The test page: every check the page itself can make, reported as one object.
+// The test page: every check the page itself can make, reported as one object. Its scripts are
+// modules, as the program's page is, so the page loading at all shows that the custom scheme
+// serves module scripts and the bridge's import of the generated operation list.
 constexpr std::string_view kTestPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Velmora</title></head><body>
-<script src="ops.js"></script>
-<script src="js/bridge.js"></script>
-<script>
+<script type="module" src="js/bridge.js"></script>
+<script type="module">
 (async function () {
   var V = window.Velmora, a = V.app(), out = { events: [] };
   V.on('test:event', function () { out.events.push(Array.prototype.slice.call(arguments)); });
@@ -228,9 +229,8 @@ TEST_F(PanelHostTest, WindowStartsHiddenWithThePanelOptionsAndCloseOnlyHidesIt) 
 constexpr std::string_view kDropPage = R"page(<!doctype html>
 <html><head><meta charset="utf-8"><title>Velmora</title></head>
 <body style="margin:0;height:100vh" ondragover="event.preventDefault()" ondrop="event.preventDefault()">
-<script src="ops.js"></script>
-<script src="js/bridge.js"></script>
-<script>
+<script type="module" src="js/bridge.js"></script>
+<script type="module">
 Velmora.on('files:dropped', function (paths, x, y) {
   setTimeout(function () { Velmora.app().Report({ paths: paths, x: x, y: y, href: location.href }); }, 300);
 });
