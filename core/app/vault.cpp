@@ -10,19 +10,19 @@ Status VaultOps::SaveVaultEntry(VaultEntry entry) {
   entry.ProfileID = ctx_.currentProfile();
   auto id = ctx_.store.SaveVaultEntry(entry);
   if (!id) return Fail(id.error());
-  ctx_.emit("vault:changed");
+  ctx_.emit(Event::VaultChanged);
   return Ok();
 }
 
 Status VaultOps::DeleteVaultEntry(std::int64_t id) {
   VELMORA_TRY(ctx_.store.DeleteVaultEntry(id));
-  ctx_.emit("vault:changed");
+  ctx_.emit(Event::VaultChanged);
   return Ok();
 }
 
 Status VaultOps::MoveVaultEntry(std::int64_t id, int step) {
   VELMORA_TRY(ctx_.store.MoveVaultEntry(id, step));
-  ctx_.emit("vault:changed");
+  ctx_.emit(Event::VaultChanged);
   return Ok();
 }
 
@@ -40,7 +40,7 @@ Status VaultOps::DisableVaultLock(const std::string& password) {
 Status VaultOps::ResetVault() {
   VELMORA_TRY(ctx_.store.WipeVault());
   VELMORA_TRY(ctx_.store.ClearVaultPassword());
-  ctx_.emit("vault:changed");
+  ctx_.emit(Event::VaultChanged);
   return Ok();
 }
 

@@ -9,7 +9,8 @@
 // Every call settles: a failed transport rejects with a Russian text of its own.
 //
 // Velmora.on(name, fn) subscribes to an event and returns the function that unsubscribes;
-// Velmora.off(name, fn) does the same. A listener receives the payload values as separate
+// Velmora.off(name, fn) does the same. A name outside the core's list of events (also in
+// "ops.js") is still subscribed to, with a console warning: the core never sends it. A listener receives the payload values as separate
 // arguments: "profile:changed" calls fn(id), "notify:changed" calls fn(queue, expanded).
 //
 // Transports, chosen once at load:
@@ -26,6 +27,7 @@
   if (V.__bridge) return; // loaded twice: keep the first instance and its pending calls
 
   var ops = Array.isArray(V.__ops) ? V.__ops.slice() : [];
+  var events = Array.isArray(V.__events) ? V.__events.slice() : null; // null: no list to check against
   var listeners = Object.create(null); // event name -> array of listener functions
 
   function BridgeError(message) {
@@ -207,6 +209,7 @@
   V.on = function (name, fn) {
     if (typeof fn !== 'function') throw new TypeError('Velmora.on: обработчик должен быть функцией');
     name = String(name);
+    if (events && events.indexOf(name) < 0) console.warn('Velmora: событие ' + name + ' программа не отправляет');
     var list = listeners[name] || (listeners[name] = []);
     if (list.indexOf(fn) < 0) list.push(fn);
     if (!native) listenOnSource(name);
