@@ -26,14 +26,18 @@ Status VaultOps::MoveVaultEntry(std::int64_t id, int step) {
   return Ok();
 }
 
-bool VaultOps::VaultLockEnabled() { return ctx_.store.VaultLockEnabled(); }
+Result<bool> VaultOps::VaultLockEnabled() { return ctx_.store.VaultLockEnabled(); }
 
 Status VaultOps::SetVaultPassword(const std::string& password) { return ctx_.store.SetVaultPassword(password); }
 
-bool VaultOps::CheckVaultPassword(const std::string& password) { return ctx_.store.CheckVaultPassword(password); }
+Result<bool> VaultOps::CheckVaultPassword(const std::string& password) {
+  return ctx_.store.CheckVaultPassword(password);
+}
 
 Status VaultOps::DisableVaultLock(const std::string& password) {
-  if (!ctx_.store.CheckVaultPassword(password)) return Fail("неверный пароль");
+  auto opens = ctx_.store.CheckVaultPassword(password);
+  if (!opens) return Fail(opens.error());
+  if (!*opens) return Fail("неверный пароль");
   return ctx_.store.ClearVaultPassword();
 }
 
