@@ -281,8 +281,9 @@ Status Store::DeleteTrack(std::int64_t id) {
 }
 
 Result<std::vector<TrackCycle>> Store::ListActiveTrackCycles() {
-  return db_->With(
-      [&](Conn& c) { return ReadAll(c, readCycle, std::string(kCycleColumns) + "WHERE closed = 0 ORDER BY id"); });
+  return db_->With([&](Conn& c) {
+    return ReadAll(c, readCycle, std::string(kCycleColumns) + "WHERE closed = 0 ORDER BY id");
+  });
 }
 
 Result<std::optional<TrackCycle>> Store::ActiveTrackCycle(std::int64_t trackId) {

@@ -131,10 +131,10 @@ TEST_F(AssetRouterTest, OpsScriptListsEveryEventName) {
     EXPECT_TRUE(seen.insert(listed[i].get<std::string>()).second) << "twice: " << listed[i];
   }
   // The page's scripts spell these names out: a name changed here would leave a listener deaf.
-  for (const char* name : {"deadlines:changed", "reminders:changed", "docs:changed", "requisites:changed",
-                           "vault:changed", "tiles:changed", "templates:changed", "profile:changed",
-                           "calendar:changed", "notify:changed", "mode:panel", "panel:shown", "open:settings",
-                           "files:dropped"})
+  for (const char* name :
+       {"deadlines:changed", "reminders:changed", "docs:changed", "requisites:changed", "vault:changed",
+        "tiles:changed", "templates:changed", "profile:changed", "calendar:changed", "notify:changed",
+        "mode:panel", "panel:shown", "open:settings", "files:dropped"})
     EXPECT_TRUE(seen.contains(name)) << name;
 }
 
