@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/app/app.h"
+#include "core/app/events.h"
 #include "core/logging/logging.h"
 #include "host/common/asset_router.h"
 #include "host/gtk/display.h"
@@ -92,7 +93,7 @@ gtk::TrayActions trayActions(App& app) {
       .openSettings =
           [&app] {
             app.panel().ShowPanel();
-            app.context().emit("open:settings");
+            app.context().emit(Event::OpenSettings);
           },
       .openAppLocation =
           [&app] {

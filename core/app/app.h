@@ -39,6 +39,7 @@
 #include "core/app/hotkey.h"
 #include "core/app/journal.h"
 #include "core/app/launcher.h"
+#include "core/app/notes.h"
 #include "core/app/notifications.h"
 #include "core/app/panel.h"
 #include "core/app/profiles.h"

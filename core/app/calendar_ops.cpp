@@ -25,7 +25,7 @@ Result<CalendarView> CalendarOps::UpdateCalendarNow() {
   CalendarUpdate update = fetchTwoYears();
   CalendarView view = CalendarInfo();
   if (!update.Err) return Fail(update.Err.error().wrap("обновление календаря"));
-  ctx_.emit("calendar:changed", Json::array({Json(view)}));
+  ctx_.emit(Event::CalendarChanged, Json::array({Json(view)}));
   return view;
 }
 
@@ -34,7 +34,7 @@ void CalendarOps::updateCalendar() {
   if (!update.Err)
     logging::Infof("автообновление календаря: {} (обновлены: [{}])", update.Err.error().message,
                    fmt::join(update.Years, " "));
-  if (!update.Years.empty()) ctx_.emit("calendar:changed", Json::array({Json(CalendarInfo())}));
+  if (!update.Years.empty()) ctx_.emit(Event::CalendarChanged, Json::array({Json(CalendarInfo())}));
 }
 
 }  // namespace velmora

@@ -1,6 +1,5 @@
 // The operation table: every operation the page may call, in the order of the catalogue the
-// page's app() object is built from. A row without a binding is a name whose part is not in
-// the App yet; calling it fails like an unknown name.
+// page's app() object is built from.
 #include "core/app/app.h"
 
 namespace velmora {
@@ -90,7 +89,7 @@ std::vector<App::Operation> App::catalogue() {
       {"QuitApp", Bind(panel_, &PanelOps::QuitApp)},
 
       // monitors and clipboard
-      {"GetMonitors", Bind(clipboard_, &ClipboardOps::GetMonitors)},
+      {"GetMonitors", Bind(settings_, &SettingsOps::GetMonitors)},
       {"CopyToClipboard", Bind(clipboard_, &ClipboardOps::CopyToClipboard)},
       {"ReadClipboard", Bind(clipboard_, &ClipboardOps::ReadClipboard)},
 

@@ -8,6 +8,4 @@ Status ClipboardOps::CopyToClipboard(const std::string& text) { return ctx_.desk
 
 std::string ClipboardOps::ReadClipboard() { return ctx_.desktop.clipboard.GetText().value_or(std::string()); }
 
-std::vector<platform::Monitor> ClipboardOps::GetMonitors() { return ctx_.desktop.monitors.EnumMonitors(); }
-
 }  // namespace velmora

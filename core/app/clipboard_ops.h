@@ -1,12 +1,10 @@
 #pragma once
-// The desktop services the page calls directly: the clipboard (the page's own copy and paste,
-// requisites and passwords) and the list of monitors.
+// The clipboard as the page uses it directly: its own copy and paste, requisites and
+// passwords.
 
 #include <string>
-#include <vector>
 
 #include "core/app/context.h"
-#include "core/app/views.h"
 
 namespace velmora {
 
@@ -20,8 +18,6 @@ class ClipboardOps {
   Status CopyToClipboard(const std::string& text);
   // The clipboard's text; "" when it holds none or cannot be read.
   std::string ReadClipboard();
-  // The monitors of the desktop in the system's order.
-  std::vector<platform::Monitor> GetMonitors();
 
  private:
   AppContext& ctx_;

@@ -46,9 +46,9 @@ void AppContext::setCurrentProfile(std::int64_t id) {
   profileID_ = id;
 }
 
-void AppContext::emit(std::string_view name, const Json& payload) {
+void AppContext::emit(Event event, const Json& payload) {
   std::shared_lock lock(sinkMu_);
-  if (sink_) sink_->Emit(name, payload);
+  if (sink_) sink_->Emit(EventName(event), payload);
 }
 
 void AppContext::attach(EventSink* sink) {

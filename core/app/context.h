@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/app/bridge.h"
+#include "core/app/events.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
 #include "core/calendar/calendar.h"
@@ -73,9 +74,9 @@ class AppContext {
   [[nodiscard]] std::int64_t currentProfile() const;
   void setCurrentProfile(std::int64_t id);
 
-  // Sends the named event with its values (a JSON array) to the page; dropped while no sink
-  // is attached. Never call it with one of the App's locks held.
-  void emit(std::string_view name, const Json& payload = Json::array());
+  // Sends the event with its values (a JSON array) to the page; dropped while no sink is
+  // attached. Never call it with one of the App's locks held.
+  void emit(Event event, const Json& payload = Json::array());
   // The host hands over (or, with nullptr, takes back) the receiver of the events. Waits
   // for an event being sent to the old sink.
   void attach(EventSink* sink);

@@ -1,6 +1,5 @@
 #pragma once
-// The documents tab and the notepad: awaited documents (requests sent, answers awaited) with
-// their checklists, and the notes of the current profile.
+// The documents tab: awaited documents (requests sent, answers awaited) with their checklists.
 
 #include <cstdint>
 #include <string>
@@ -26,29 +25,6 @@ class DocOps {
   Status DeleteDoc(std::int64_t id);
   // Replaces a record's checklist; no event (the page already shows it).
   Status SetDocChecklist(std::int64_t id, const std::vector<ChecklistItem>& checklist);
-
- private:
-  AppContext& ctx_;
-};
-
-// Thread contract: bound calls on any thread. The notepad saves as the user types and
-// re-renders itself: no operation sends an event.
-class NoteOps {
- public:
-  explicit NoteOps(AppContext& ctx);
-
-  // The current profile's notes without their content, last saved first.
-  Result<std::vector<Note>> ListNotes();
-  // The current profile's notes whose title or content holds the query (trimmed, any case),
-  // without their content; a blank query lists them all.
-  Result<std::vector<Note>> SearchNotes(const std::string& query);
-  // One note with its content; the store's error when there is none.
-  Result<Note> GetNote(std::int64_t id);
-  // Creates an empty note in the current profile ("Новая запись" for a blank title); its id.
-  Result<std::int64_t> AddNote(const std::string& title);
-  // Saves the title ("Без названия" when blank) and the content exactly as typed.
-  Status SaveNote(std::int64_t id, const std::string& title, const std::string& content);
-  Status DeleteNote(std::int64_t id);
 
  private:
   AppContext& ctx_;

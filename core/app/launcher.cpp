@@ -47,7 +47,7 @@ Status LauncherOps::AddTile(const std::string& kind, const std::string& name, co
   VELMORA_TRY(checkTile(k, n, t));
   auto id = ctx_.store.AddTile(ctx_.currentProfile(), k, n, t);
   if (!id) return Fail(id.error());
-  ctx_.emit("tiles:changed");
+  ctx_.emit(Event::TilesChanged);
   return Ok();
 }
 
@@ -56,13 +56,13 @@ Status LauncherOps::UpdateTile(std::int64_t id, const std::string& kind, const s
   const std::string n = Trim(name), t = Trim(target);
   VELMORA_TRY(checkTile(kind, n, t));
   VELMORA_TRY(ctx_.store.UpdateTile(id, n, t));
-  ctx_.emit("tiles:changed");
+  ctx_.emit(Event::TilesChanged);
   return Ok();
 }
 
 Status LauncherOps::DeleteTile(std::int64_t id) {
   VELMORA_TRY(ctx_.store.DeleteTile(id));
-  ctx_.emit("tiles:changed");
+  ctx_.emit(Event::TilesChanged);
   return Ok();
 }
 

@@ -43,7 +43,7 @@ void Notifications::emitNotifs() {
   Json payload = Json::array();
   payload.push_back(Json(queue));
   payload.push_back(expanded);
-  ctx_.emit("notify:changed", payload);
+  ctx_.emit(Event::NotifyChanged, payload);
 }
 
 void Notifications::dropTrackNotes(std::int64_t trackId) {

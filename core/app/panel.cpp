@@ -22,7 +22,7 @@ void PanelOps::ShowPanel() {
   // Events never go out under a lock, so "mode:panel" is sent before the operation begins:
   // the page leaves the compact view before the window is laid out as the panel.
   const bool hasWindow = window() != nullptr;
-  if (hasWindow) ctx_.emit("mode:panel");
+  if (hasWindow) ctx_.emit(Event::ModePanel);
   {
     std::lock_guard op(ctx_.winOp);
     Window* win = enterState(/*notifyMode=*/false, /*collapsed=*/false);
@@ -31,7 +31,7 @@ void PanelOps::ShowPanel() {
     win->PanelBounds(kPanelWidth);
     win->ShowNoActivate();
   }
-  if (hasWindow) ctx_.emit("panel:shown");
+  if (hasWindow) ctx_.emit(Event::PanelShown);
 }
 
 void PanelOps::HidePanel() {

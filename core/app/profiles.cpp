@@ -56,7 +56,7 @@ Status ProfileOps::SwitchProfile(std::int64_t id) {
   if (ctx_.store.ProfileName(id).empty()) return Fail("профиль не найден");
   ctx_.setCurrentProfile(id);
   VELMORA_TRY(ctx_.store.SetKV("current_profile", std::to_string(id)));
-  ctx_.emit("profile:changed", Json::array({id}));
+  ctx_.emit(Event::ProfileChanged, Json::array({id}));
   return Ok();
 }
 

@@ -12,7 +12,7 @@ Status ReminderOps::SaveReminder(SimpleReminder reminder) {
   if (reminder.ID == 0) reminder.ProfileID = ctx_.currentProfile();
   auto id = ctx_.store.SaveReminder(reminder);
   if (!id) return Fail(id.error());
-  ctx_.emit("reminders:changed");
+  ctx_.emit(Event::RemindersChanged);
   return Ok();
 }
 
@@ -21,7 +21,7 @@ Status ReminderOps::DeleteReminder(std::int64_t id) {
   // Reminder notes carry the reminder's id negated as their TrackID.
   notifs_.dropTrackNotes(-id);
   notifs_.emitNotifs();
-  ctx_.emit("reminders:changed");
+  ctx_.emit(Event::RemindersChanged);
   return Ok();
 }
 

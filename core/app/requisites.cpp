@@ -5,7 +5,7 @@ namespace velmora {
 RequisiteOps::RequisiteOps(AppContext& ctx) : ctx_(ctx) {}
 
 Status RequisiteOps::changed(Status status) {
-  if (status) ctx_.emit("requisites:changed");
+  if (status) ctx_.emit(Event::RequisitesChanged);
   return status;
 }
 

@@ -79,6 +79,8 @@ Result<UpdateInfo> SettingsOps::CheckUpdate() {
   return CheckForUpdate(updates_, running_);
 }
 
+std::vector<platform::Monitor> SettingsOps::GetMonitors() { return ctx_.desktop.monitors.EnumMonitors(); }
+
 Status SettingsOps::write(const config::Config& record) {
   return config::Save(ctx_.paths.ConfigFile(), record);
 }

@@ -53,6 +53,9 @@ class SettingsOps {
   Status SetTabOrder(const std::vector<std::string>& keys);
   // Asks the update service whether a version newer than this one exists.
   Result<UpdateInfo> CheckUpdate();
+  // The monitors of the desktop in the system's order (the panel's monitor is chosen among
+  // them).
+  std::vector<platform::Monitor> GetMonitors();
 
  private:
   Status write(const config::Config& record);

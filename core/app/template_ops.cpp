@@ -71,7 +71,7 @@ Status TemplateOps::AddTemplates(const std::vector<std::string>& paths) {
       failures += tpl.error().message;
     }
   }
-  if (added > 0) ctx_.emit("templates:changed");
+  if (added > 0) ctx_.emit(Event::TemplatesChanged);
   if (failures.empty()) return Ok();
   logging::Errorf("drag-in: {}", failures);
   return Fail(failures);
@@ -79,13 +79,13 @@ Status TemplateOps::AddTemplates(const std::vector<std::string>& paths) {
 
 Status TemplateOps::RenameTemplate(std::int64_t id, const std::string& name) {
   VELMORA_TRY(tpl_.Rename(id, name));
-  ctx_.emit("templates:changed");
+  ctx_.emit(Event::TemplatesChanged);
   return Ok();
 }
 
 Status TemplateOps::DeleteTemplate(std::int64_t id) {
   VELMORA_TRY(tpl_.Delete(id));
-  ctx_.emit("templates:changed");
+  ctx_.emit(Event::TemplatesChanged);
   return Ok();
 }
 

@@ -29,14 +29,14 @@ Result<std::int64_t> TrackOps::SaveTrack(Track track) {
   if (track.ID == 0) track.ProfileID = ctx_.currentProfile();
   auto id = ctx_.store.SaveTrackFull(track);
   if (!id) return Fail(id.error());
-  ctx_.emit("deadlines:changed");
+  ctx_.emit(Event::DeadlinesChanged);
   return *id;
 }
 
 Status TrackOps::DeleteTrack(std::int64_t id) {
   VELMORA_TRY(ctx_.store.DeleteTrack(id));
   notifs_.dropTrackNotes(id);
-  ctx_.emit("deadlines:changed");
+  ctx_.emit(Event::DeadlinesChanged);
   notifs_.emitNotifs();
   return Ok();
 }
@@ -54,14 +54,14 @@ Status TrackOps::StartTrack(std::int64_t id, const std::string& date) {
     auto cycle = ctx_.tracker.StartCycle(*track, *start);
     if (!cycle) return Fail(cycle.error());
   }
-  ctx_.emit("deadlines:changed");
+  ctx_.emit(Event::DeadlinesChanged);
   return Ok();
 }
 
 Status TrackOps::StopTrack(std::int64_t cycleId) {
   VELMORA_TRY(ctx_.store.CloseTrackCycle(cycleId));
   notifs_.removeNotifByCycle(cycleId);
-  ctx_.emit("deadlines:changed");
+  ctx_.emit(Event::DeadlinesChanged);
   return Ok();
 }
 
@@ -73,7 +73,7 @@ Status TrackOps::CompleteStep(std::int64_t cycleId, int ord, const std::string& 
     VELMORA_TRY(ctx_.tracker.CompleteStep(cycleId, ord, *done, outcome));
   }
   notifs_.removeNotifByCycle(cycleId);
-  ctx_.emit("deadlines:changed");
+  ctx_.emit(Event::DeadlinesChanged);
   return Ok();
 }
 

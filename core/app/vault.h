@@ -24,13 +24,14 @@ class VaultOps {
   Status DeleteVaultEntry(std::int64_t id);
   // Moves an entry by `step` places; past either end nothing moves. "vault:changed".
   Status MoveVaultEntry(std::int64_t id, int step);
-  // Whether a lock password is set.
-  bool VaultLockEnabled();
+  // Whether a lock password is set; the store's error.
+  Result<bool> VaultLockEnabled();
   // Sets (or replaces) the lock password; "пароль не может быть пустым".
   Status SetVaultPassword(const std::string& password);
-  // Whether the password opens the lock; false when no lock is set.
-  bool CheckVaultPassword(const std::string& password);
-  // Removes the lock when the password opens it, else "неверный пароль".
+  // Whether the password opens the lock; false when no lock is set; the store's error.
+  Result<bool> CheckVaultPassword(const std::string& password);
+  // Removes the lock when the password opens it, else "неверный пароль" (the store's error
+  // when the lock cannot be read).
   Status DisableVaultLock(const std::string& password);
   // Deletes the entries of every profile and the lock. "vault:changed".
   Status ResetVault();

@@ -104,8 +104,9 @@ std::string HexEncode(std::string_view bytes) {
   return out;
 }
 
-bool HexDecode(std::string_view hex, std::string& out) {
-  if (hex.size() % 2 != 0) return false;
+Result<std::string> HexDecode(std::string_view hex) {
+  constexpr std::string_view kInvalid = "некорректная шестнадцатеричная запись";
+  if (hex.size() % 2 != 0) return Fail(std::string(kInvalid));
   auto value = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -117,11 +118,10 @@ bool HexDecode(std::string_view hex, std::string& out) {
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     const int hi = value(hex[i]);
     const int lo = value(hex[i + 1]);
-    if (hi < 0 || lo < 0) return false;
+    if (hi < 0 || lo < 0) return Fail(std::string(kInvalid));
     result += static_cast<char>(hi * 16 + lo);
   }
-  out = std::move(result);
-  return true;
+  return result;
 }
 
 namespace {
@@ -151,8 +151,9 @@ std::string Base64Encode(std::string_view bytes) {
   return out;
 }
 
-bool Base64Decode(std::string_view text, std::string& out) {
-  if (text.size() % 4 != 0) return false;
+Result<std::string> Base64Decode(std::string_view text) {
+  constexpr std::string_view kInvalid = "некорректная запись base64";
+  if (text.size() % 4 != 0) return Fail(std::string(kInvalid));
   std::string result;
   result.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -167,16 +168,16 @@ bool Base64Decode(std::string_view text, std::string& out) {
         continue;
       }
       const int v = base64Value(c);
-      if (v < 0 || padding > 0) return false;
+      if (v < 0 || padding > 0) return Fail(std::string(kInvalid));
       group = (group << 6) | static_cast<std::uint32_t>(v);
     }
     // The bits that padding leaves over must be zero, so that every value has exactly one
     // encoding (a changed character then always changes the decoded bytes).
-    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0)) return false;
+    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0))
+      return Fail(std::string(kInvalid));
     for (std::size_t k = 0; k < 3 - padding; ++k) result += static_cast<char>((group >> (16 - 8 * k)) & 0xFF);
   }
-  out = std::move(result);
-  return true;
+  return result;
 }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/result.h"
+
 namespace velmora {
 
 // Removes white space (ASCII and Unicode spaces) from both ends.
@@ -21,14 +23,14 @@ std::string Quote(std::string_view s);
 // ("C:") is not one.
 bool HasURIScheme(std::string_view s);
 
-// Lower-case hexadecimal form of bytes, and its inverse (either case accepted; false on
+// Lower-case hexadecimal form of bytes, and its inverse (either case accepted; an error on
 // odd length or a non-hex digit).
 std::string HexEncode(std::string_view bytes);
-bool HexDecode(std::string_view hex, std::string& out);
+Result<std::string> HexDecode(std::string_view hex);
 
-// Standard base64 (RFC 4648 alphabet, with "=" padding), and its strict inverse (false on a
+// Standard base64 (RFC 4648 alphabet, with "=" padding), and its strict inverse (an error on a
 // length that is not a multiple of 4, a character outside the alphabet or misplaced padding).
 std::string Base64Encode(std::string_view bytes);
-bool Base64Decode(std::string_view text, std::string& out);
+Result<std::string> Base64Decode(std::string_view text);
 
 }  // namespace velmora

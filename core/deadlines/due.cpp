@@ -47,11 +47,12 @@ DueNotes Tracker::Due(const LocalTime& now) {
   if (!cal_.IsWorkday(today).Work) return due;
   const std::string todayText = FormatDate(today);
 
-  std::vector<TrackCycle> cycles;
-  if (auto listed = store_.ListActiveTrackCycles(cycles); !listed) {
-    due.Err = listed;
+  auto listed = store_.ListActiveTrackCycles();
+  if (!listed) {
+    due.Err = Fail(listed.error());
     return due;
   }
+  const std::vector<TrackCycle>& cycles = *listed;
   if (cycles.empty()) return due;
   auto rowList = store_.ListOpenCycleSteps();
   if (!rowList) {

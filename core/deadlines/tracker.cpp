@@ -92,9 +92,9 @@ std::vector<std::string> Tracker::PreviewPlanDates(const Track& track, const std
 }
 
 Result<std::optional<TrackCycle>> Tracker::cycleByID(std::int64_t cycleId) {
-  std::vector<TrackCycle> cycles;
-  VELMORA_TRY(store_.ListActiveTrackCycles(cycles));
-  for (auto& cycle : cycles)
+  auto cycles = store_.ListActiveTrackCycles();
+  if (!cycles) return Fail(cycles.error());
+  for (auto& cycle : *cycles)
     if (cycle.ID == cycleId) return std::optional<TrackCycle>(std::move(cycle));
   return std::optional<TrackCycle>();
 }
@@ -174,8 +174,7 @@ TrackState Tracker::StateFor(const Track& track, const LocalTime& now) {
 
 std::vector<TrackState> Tracker::StatesFor(const std::vector<Track>& tracks, const LocalTime& now) {
   // As in StateFor, a failed lookup shows the tracks as not running.
-  std::vector<TrackCycle> cycles;
-  if (!store_.ListActiveTrackCycles(cycles)) cycles.clear();
+  std::vector<TrackCycle> cycles = store_.ListActiveTrackCycles().value_or(std::vector<TrackCycle>{});
   std::unordered_map<std::int64_t, const TrackCycle*> newest;  // cycles come by id, so the last one wins
   for (const auto& cycle : cycles) newest[cycle.TrackID] = &cycle;
   auto rows = cycles.empty() ? Result<std::vector<CycleStep>>() : store_.ListOpenCycleSteps();

@@ -76,9 +76,8 @@ class Store {
   Result<Track> GetTrack(std::int64_t id);
   Status DeleteTrack(std::int64_t id);
 
-  // Every open cycle of every profile, by id. On a failure part-way, `out` holds the cycles
-  // read so far and the error is returned.
-  Status ListActiveTrackCycles(std::vector<TrackCycle>& out);
+  // Every open cycle of every profile, by id.
+  Result<std::vector<TrackCycle>> ListActiveTrackCycles();
   // The newest open cycle of the track, or nothing.
   Result<std::optional<TrackCycle>> ActiveTrackCycle(std::int64_t trackId);
   Result<std::int64_t> NewTrackCycle(std::int64_t trackId, const std::string& startedOn);
@@ -162,9 +161,12 @@ class Store {
   Status DeleteVaultEntry(std::int64_t id);
   Status MoveVaultEntry(std::int64_t id, int step);
   Status WipeVault();
-  bool VaultLockEnabled();
+  // Whether a lock password is set; the read's error.
+  Result<bool> VaultLockEnabled();
   Status SetVaultPassword(const std::string& password);
-  bool CheckVaultPassword(const std::string& password);
+  // Whether the password opens the lock: false without a lock or with a damaged verifier;
+  // the read's error.
+  Result<bool> CheckVaultPassword(const std::string& password);
   Status ClearVaultPassword();
 
   // The two connections, for the store's own parts and for tests that build fixtures.

@@ -280,12 +280,9 @@ Status Store::DeleteTrack(std::int64_t id) {
   });
 }
 
-Status Store::ListActiveTrackCycles(std::vector<TrackCycle>& out) {
-  out.clear();
-  return db_->With([&](Conn& c) -> Status {
-    auto stmt = c.Query(std::string(kCycleColumns) + "WHERE closed = 0 ORDER BY id");
-    if (!stmt) return Fail(stmt.error());
-    return ForEachRow(*stmt, [&](const Stmt& s) { out.push_back(readCycle(s)); });
+Result<std::vector<TrackCycle>> Store::ListActiveTrackCycles() {
+  return db_->With([&](Conn& c) {
+    return ReadAll(c, readCycle, std::string(kCycleColumns) + "WHERE closed = 0 ORDER BY id");
   });
 }
 

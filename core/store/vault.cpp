@@ -147,8 +147,10 @@ Status Store::WipeVault() {
   return db_->With([](Conn& c) { return c.Run("DELETE FROM vault"); });
 }
 
-bool Store::VaultLockEnabled() {
-  return !GetKV(kLockKey).value_or("").empty();
+Result<bool> Store::VaultLockEnabled() {
+  auto verifier = GetKV(kLockKey);
+  if (!verifier) return Fail(verifier.error());
+  return !verifier->empty();
 }
 
 Status Store::SetVaultPassword(const std::string& password) {
@@ -161,20 +163,18 @@ Status Store::SetVaultPassword(const std::string& password) {
   return SetKV(kLockKey, HexEncode(salt) + ":" + HexEncode(*hash));
 }
 
-// Any problem (no lock, a damaged verifier, a failing read) reads as a wrong password.
-bool Store::CheckVaultPassword(const std::string& password) {
+// No lock and a damaged verifier read as a wrong password; a failing read is an error.
+Result<bool> Store::CheckVaultPassword(const std::string& password) {
   auto verifier = GetKV(kLockKey);
-  if (!verifier) return false;
+  if (!verifier) return Fail(verifier.error());
   const auto colon = verifier->find(':');
   if (colon == std::string::npos) return false;
-  std::string salt;
-  std::string expected;
-  if (!HexDecode(std::string_view(*verifier).substr(0, colon), salt) ||
-      !HexDecode(std::string_view(*verifier).substr(colon + 1), expected))
-    return false;
-  auto actual = hashVaultPW(salt, password);
-  if (!actual || actual->size() != expected.size()) return false;
-  return CRYPTO_memcmp(actual->data(), expected.data(), expected.size()) == 0;
+  const auto salt = HexDecode(std::string_view(*verifier).substr(0, colon));
+  const auto expected = HexDecode(std::string_view(*verifier).substr(colon + 1));
+  if (!salt || !expected) return false;
+  auto actual = hashVaultPW(*salt, password);
+  if (!actual || actual->size() != expected->size()) return false;
+  return CRYPTO_memcmp(actual->data(), expected->data(), expected->size()) == 0;
 }
 
 Status Store::ClearVaultPassword() {

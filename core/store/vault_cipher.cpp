@@ -64,9 +64,9 @@ Result<std::string> Encrypt(std::string_view key, std::string_view password) {
 
 Result<std::string> Decrypt(std::string_view key, std::string_view stored) {
   if (key.size() != kKeySize || !IsEncrypted(stored)) return Fail(std::string(kUnreadable));
-  std::string raw;
-  if (!Base64Decode(stored.substr(kMarker.size()), raw) || raw.size() < kNonceSize + kTagSize)
-    return Fail(std::string(kUnreadable));
+  const auto decoded = Base64Decode(stored.substr(kMarker.size()));
+  if (!decoded || decoded->size() < kNonceSize + kTagSize) return Fail(std::string(kUnreadable));
+  const std::string& raw = *decoded;
   const std::string_view nonce = std::string_view(raw).substr(0, kNonceSize);
   const std::string_view body = std::string_view(raw).substr(kNonceSize, raw.size() - kNonceSize - kTagSize);
   std::string tag(raw.substr(raw.size() - kTagSize));

@@ -9,7 +9,9 @@
 // Every call settles: a failed transport rejects with a Russian text of its own.
 //
 // on(name, fn) subscribes to an event and returns the function that unsubscribes; off(name,
-// fn) does the same. A listener receives the payload values as separate arguments:
+// fn) does the same. A name outside the core's list of events (also in "ops.js") is still
+// subscribed to, with a console warning: the core never sends it. A listener receives the
+// payload values as separate arguments:
 // "profile:changed" calls fn(id), "notify:changed" calls fn(queue, expanded).
 //
 // Transports, chosen once at load:
@@ -30,6 +32,7 @@ import '../ops.js';
 var V = (window.Velmora = window.Velmora || {});
 
 var ops = Array.isArray(V.__ops) ? V.__ops.slice() : [];
+var events = Array.isArray(V.__events) ? V.__events.slice() : null; // null: no list to check against
 var listeners = Object.create(null); // event name -> array of listener functions
 
 function BridgeError(message) {
@@ -211,6 +214,7 @@ export function app() {
 export function on(name, fn) {
   if (typeof fn !== 'function') throw new TypeError('Velmora.on: обработчик должен быть функцией');
   name = String(name);
+  if (events && events.indexOf(name) < 0) console.warn('Velmora: событие ' + name + ' программа не отправляет');
   var list = listeners[name] || (listeners[name] = []);
   if (list.indexOf(fn) < 0) list.push(fn);
   if (!native) listenOnSource(name);

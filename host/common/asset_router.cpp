@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app/app.h"
+#include "core/app/events.h"
 #include "core/base/json.h"
 #include "core/base/text.h"
 
@@ -40,9 +41,15 @@ std::string OperationsScript(const std::vector<std::string>& names) {
          list.dump(-1, ' ', true, Json::error_handler_t::replace) + ";\n";
 }
 
+std::string EventsScript() {
+  Json names = Json::array();
+  for (const Event event : kEvents) names.push_back(EventName(event));
+  return "window.Velmora.__events = " + names.dump(-1, ' ', true, Json::error_handler_t::replace) + ";\n";
+}
+
 AssetRouter::AssetRouter(EmbeddedTree files, const OperationTable& operations, TemplateFileServer templates)
     : files_(files),
-      operationsScript_(OperationsScript(operations.OperationNames())),
+      operationsScript_(OperationsScript(operations.OperationNames()) + EventsScript()),
       templates_(std::move(templates)) {}
 
 bool AssetRouter::IsTemplatePath(std::string_view path) {

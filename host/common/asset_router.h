@@ -51,8 +51,8 @@ class AssetRouter {
 
   // The answer for a decoded URL path without its query: a path of at least 9 bytes that
   // begins with "/tplfile/" goes to the template server; "/" is index.html; "/ops.js" the
-  // generated operation list; any other path the embedded file of that name with its
-  // content type, or 404.
+  // generated operation and event lists; any other path the embedded file of that name with
+  // its content type, or 404.
   [[nodiscard]] ServedFile Serve(std::string_view path) const;
 
   // Whether Serve hands `path` to the template server.
@@ -67,8 +67,11 @@ class AssetRouter {
   TemplateFileServer templates_;
 };
 
-// The text of "/ops.js" for a list of operation names.
+// The part of "/ops.js" that hands a list of operation names to the bridge.
 std::string OperationsScript(const std::vector<std::string>& names);
+// The part of "/ops.js" that follows it: the name of every event the core sends (kEvents),
+// which the bridge checks subscriptions against.
+std::string EventsScript();
 
 }  // namespace host
 }  // namespace velmora

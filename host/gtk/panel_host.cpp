@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/app/events.h"
 #include "core/logging/logging.h"
 #include "host/gtk/app_scheme.h"
 #include "host/gtk/app_uri.h"
@@ -232,7 +233,10 @@ gboolean PanelHost::onDragDrop(GtkWidget* widget, GdkDragContext* context, gint 
 
 void PanelHost::deliverDrop() {
   Drop& drop = *drop_;
-  if (!drop.paths.empty()) bridge_->Emit(kFilesDroppedEvent, Json::array({Json(drop.paths), drop.x, drop.y}));
+  // The local paths and the point of the drop in the page's CSS pixels: fn(paths, x, y). The
+  // page decides by the point whether it landed on a drop target (the templates grid).
+  if (!drop.paths.empty())
+    bridge_->Emit(EventName(Event::FilesDropped), Json::array({Json(drop.paths), drop.x, drop.y}));
   drop.reset(nullptr);
 }
 

@@ -22,11 +22,6 @@
 
 namespace velmora::gtk {
 
-// The event a drop of files onto the page sends, with the local paths and the point of the
-// drop in the page's CSS pixels: fn(paths, x, y). The page decides by the point whether it
-// landed on a drop target (the templates grid) and ignores it otherwise.
-inline constexpr const char* kFilesDroppedEvent = "files:dropped";
-
 inline constexpr int kPanelWidth = 380;
 inline constexpr int kPanelHeight = 760;
 

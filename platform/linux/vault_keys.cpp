@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "core/base/text.h"
 
@@ -37,9 +38,9 @@ struct Fd {
 
 // The key from its base64 text; nothing when the text does not hold exactly 32 bytes.
 std::optional<std::string> decodeKey(std::string_view text) {
-  std::string key;
-  if (!Base64Decode(Trim(text), key) || key.size() != kKeySize) return std::nullopt;
-  return key;
+  auto key = Base64Decode(Trim(text));
+  if (!key || key->size() != kKeySize) return std::nullopt;
+  return std::move(*key);
 }
 
 Result<std::string> newKey() {

@@ -70,9 +70,9 @@ TEST_F(VaultKeysTest, KeyFileIsCreatedPrivateOnFirstUseAndReadAfterwards) {
   EXPECT_EQ(key->size(), 32u);
   EXPECT_EQ(Mode(keyFile()), 0600u);
   EXPECT_EQ(Mode(keyFile().parent_path()), 0700u);
-  std::string stored;
-  ASSERT_TRUE(Base64Decode(Trim(ReadFile(keyFile())), stored));
-  EXPECT_EQ(stored, *key);
+  const auto stored = Base64Decode(Trim(ReadFile(keyFile())));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, *key);
 
   auto again = FileOnly().Key();  // a later start
   ASSERT_TRUE(again);
@@ -118,9 +118,9 @@ TEST_F(VaultKeysTest, KeyringHoldsTheKeyWhenItAnswers) {
   auto key = keys.Key();
   ASSERT_TRUE(key) << key.error().message;
   ASSERT_TRUE(keyring.item);
-  std::string stored;
-  ASSERT_TRUE(Base64Decode(*keyring.item, stored));
-  EXPECT_EQ(stored, *key);
+  const auto stored = Base64Decode(*keyring.item);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*stored, *key);
   EXPECT_FALSE(fs::exists(keyFile()));
   EXPECT_TRUE(fs::exists(marker()));
 

@@ -116,9 +116,9 @@ TEST_F(AppConcurrencyTest, SimultaneousStartsOpenOneCycle) {
   }
   EXPECT_EQ(started.load(), 1);
   EXPECT_EQ(refused.load(), kThreads - 1);
-  std::vector<TrackCycle> open;
-  ASSERT_TRUE(store->ListActiveTrackCycles(open));
-  EXPECT_EQ(std::ranges::count_if(open, [&](const TrackCycle& c) { return c.TrackID == id; }), 1);
+  const auto open = store->ListActiveTrackCycles();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(std::ranges::count_if(*open, [&](const TrackCycle& c) { return c.TrackID == id; }), 1);
 }
 
 }  // namespace

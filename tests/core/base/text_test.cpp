@@ -35,12 +35,12 @@ TEST(TextTest, QuoteEscapesLikeAGoQuotedString) {
 }
 
 TEST(TextTest, HexRoundTrip) {
-  std::string out;
   EXPECT_EQ(HexEncode(std::string("\x00\xff\x10", 3)), "00ff10");
-  ASSERT_TRUE(HexDecode("00FF10", out));
-  EXPECT_EQ(out, std::string("\x00\xff\x10", 3));
-  EXPECT_FALSE(HexDecode("0", out));
-  EXPECT_FALSE(HexDecode("zz", out));
+  const auto out = HexDecode("00FF10");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, std::string("\x00\xff\x10", 3));
+  EXPECT_FALSE(HexDecode("0"));
+  EXPECT_FALSE(HexDecode("zz"));
 }
 
 TEST(TextTest, Base64RoundTripAndStrictDecoding) {
@@ -48,18 +48,19 @@ TEST(TextTest, Base64RoundTripAndStrictDecoding) {
   const std::pair<const char*, const char*> vectors[] = {
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"}};
-  std::string out;
   for (const auto& [plain, encoded] : vectors) {
     EXPECT_EQ(Base64Encode(plain), encoded);
-    ASSERT_TRUE(Base64Decode(encoded, out)) << encoded;
-    EXPECT_EQ(out, plain);
+    const auto out = Base64Decode(encoded);
+    ASSERT_TRUE(out) << encoded;
+    EXPECT_EQ(*out, plain);
   }
   const std::string bytes("\x00\xff\xfe\x3f", 4);
-  ASSERT_TRUE(Base64Decode(Base64Encode(bytes), out));
-  EXPECT_EQ(out, bytes);
+  const auto out = Base64Decode(Base64Encode(bytes));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, bytes);
   EXPECT_EQ(Base64Encode("\xfb\xff"), "+/8=");
   for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm 9", "Zg==Zg==", "=Zg=", "Zm9-", "Zh==", "Zm9=", "+/9="})
-    EXPECT_FALSE(Base64Decode(bad, out)) << bad;
+    EXPECT_FALSE(Base64Decode(bad)) << bad;
 }
 
 }  // namespace

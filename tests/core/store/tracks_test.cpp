@@ -277,11 +277,11 @@ TEST_F(TracksTest, ActiveCycleIsTheNewestOpenOneAndNoneWhenAllAreClosed) {
   EXPECT_FALSE((*active)->Closed);
 
   ASSERT_TRUE(store->CloseTrackCycle(c1));
-  std::vector<TrackCycle> open;
-  ASSERT_TRUE(store->ListActiveTrackCycles(open));
-  ASSERT_EQ(open.size(), 2u);
-  EXPECT_EQ(open[0].ID, c2);
-  EXPECT_EQ(open[1].ID, c3);
+  const auto open = store->ListActiveTrackCycles();
+  ASSERT_TRUE(open);
+  ASSERT_EQ(open->size(), 2u);
+  EXPECT_EQ((*open)[0].ID, c2);
+  EXPECT_EQ((*open)[1].ID, c3);
 
   ASSERT_TRUE(store->CloseTrackCycle(c3));
   auto closed = store->ActiveTrackCycle(a);

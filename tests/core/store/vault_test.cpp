@@ -91,37 +91,37 @@ TEST_F(VaultTest, NewEntriesGoLastAndAMoveRenumbersFromZero) {
 }
 
 TEST_F(VaultTest, LockAcceptsOnlyTheExactPassword) {
-  EXPECT_FALSE(store->VaultLockEnabled());
-  EXPECT_FALSE(store->CheckVaultPassword(""));
-  EXPECT_FALSE(store->CheckVaultPassword("что угодно"));
+  EXPECT_FALSE(store->VaultLockEnabled().value());
+  EXPECT_FALSE(store->CheckVaultPassword("").value());
+  EXPECT_FALSE(store->CheckVaultPassword("что угодно").value());
   EXPECT_EQ(store->SetVaultPassword("").error().message, "пароль не может быть пустым");
-  EXPECT_FALSE(store->VaultLockEnabled());
+  EXPECT_FALSE(store->VaultLockEnabled().value());
 
   ASSERT_TRUE(store->SetVaultPassword("Пароль-1 "));
-  EXPECT_TRUE(store->VaultLockEnabled());
-  EXPECT_TRUE(store->CheckVaultPassword("Пароль-1 "));
+  EXPECT_TRUE(store->VaultLockEnabled().value());
+  EXPECT_TRUE(store->CheckVaultPassword("Пароль-1 ").value());
   for (const char* wrong : {"Пароль-2 ", "пароль-1 ", "Пароль-1", "Пароль-1  ", ""})
-    EXPECT_FALSE(store->CheckVaultPassword(wrong)) << wrong;
+    EXPECT_FALSE(store->CheckVaultPassword(wrong).value()) << wrong;
 
   const std::string verifier = store->GetKV("vault_pw").value();
   EXPECT_TRUE(std::regex_match(verifier, std::regex("[0-9a-f]{32}:[0-9a-f]{64}"))) << verifier;
 
   ASSERT_TRUE(store->ClearVaultPassword());
-  EXPECT_FALSE(store->VaultLockEnabled());
+  EXPECT_FALSE(store->VaultLockEnabled().value());
   EXPECT_EQ(store->GetKV("vault_pw").value(), "");
-  EXPECT_FALSE(store->CheckVaultPassword("Пароль-1 "));
-  EXPECT_FALSE(store->CheckVaultPassword(""));
+  EXPECT_FALSE(store->CheckVaultPassword("Пароль-1 ").value());
+  EXPECT_FALSE(store->CheckVaultPassword("").value());
 }
 
 TEST_F(VaultTest, EachLockGetsAFreshSalt) {
   ASSERT_TRUE(store->SetVaultPassword("секрет"));
   const std::string first = store->GetKV("vault_pw").value();
-  EXPECT_TRUE(store->CheckVaultPassword("секрет"));
+  EXPECT_TRUE(store->CheckVaultPassword("секрет").value());
   ASSERT_TRUE(store->SetVaultPassword("секрет"));
   const std::string second = store->GetKV("vault_pw").value();
   EXPECT_NE(first, second);
   EXPECT_NE(first.substr(0, 32), second.substr(0, 32));
-  EXPECT_TRUE(store->CheckVaultPassword("секрет"));
+  EXPECT_TRUE(store->CheckVaultPassword("секрет").value());
 }
 
 TEST_F(VaultTest, VerifiersOfEarlierVersionsStillVerifyInEitherCase) {
@@ -129,13 +129,13 @@ TEST_F(VaultTest, VerifiersOfEarlierVersionsStillVerifyInEitherCase) {
   const std::string verifier =
       "000102030405060708090a0b0c0d0e0f:4d5475702898d25de13d46735dcc59519d5cf1d9c7033ca4290ef2e4556b65b7";
   ASSERT_TRUE(store->SetKV("vault_pw", verifier));
-  EXPECT_TRUE(store->CheckVaultPassword("пароль"));
-  EXPECT_FALSE(store->CheckVaultPassword("Пароль"));
+  EXPECT_TRUE(store->CheckVaultPassword("пароль").value());
+  EXPECT_FALSE(store->CheckVaultPassword("Пароль").value());
 
   std::string upper = verifier;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ASSERT_TRUE(store->SetKV("vault_pw", upper));
-  EXPECT_TRUE(store->CheckVaultPassword("пароль"));
+  EXPECT_TRUE(store->CheckVaultPassword("пароль").value());
 }
 
 TEST_F(VaultTest, DamagedVerifiersRefuseEverything) {
@@ -143,9 +143,9 @@ TEST_F(VaultTest, DamagedVerifiersRefuseEverything) {
   for (const std::string& bad : {std::string("abc"), "zz:" + hash, "00:" + hash + "0", "00:" + hash.substr(2),
                                  "00:" + hash + ":00", std::string(":")}) {
     ASSERT_TRUE(store->SetKV("vault_pw", bad));
-    EXPECT_TRUE(store->VaultLockEnabled());
-    EXPECT_FALSE(store->CheckVaultPassword("")) << bad;
-    EXPECT_FALSE(store->CheckVaultPassword("abc")) << bad;
+    EXPECT_TRUE(store->VaultLockEnabled().value());
+    EXPECT_FALSE(store->CheckVaultPassword("").value()) << bad;
+    EXPECT_FALSE(store->CheckVaultPassword("abc").value()) << bad;
   }
 }
 
@@ -156,12 +156,12 @@ TEST_F(VaultTest, ResetRemovesTheEntriesOfEveryProfileAndTheLock) {
   ASSERT_TRUE(store->SetVaultPassword("замок"));
 
   ASSERT_TRUE(store->WipeVault());
-  EXPECT_TRUE(store->VaultLockEnabled());  // the wipe leaves the lock to its caller
+  EXPECT_TRUE(store->VaultLockEnabled().value());  // the wipe leaves the lock to its caller
   ASSERT_TRUE(store->ClearVaultPassword());
   EXPECT_EQ(Int(store->panel(), "SELECT COUNT(*) FROM vault"), 0);
   EXPECT_TRUE(store->ListVault(1)->empty());
   EXPECT_TRUE(store->ListVault(second)->empty());
-  EXPECT_FALSE(store->VaultLockEnabled());
+  EXPECT_FALSE(store->VaultLockEnabled().value());
 }
 
 // ---- passwords at rest ----
@@ -316,8 +316,9 @@ TEST(VaultCipherTest, RoundTripsAndRefusesChangedValuesAndOtherKeys) {
   }
 
   const std::string sealed = vault_cipher::Encrypt(key, "секрет").value();
-  std::string raw;
-  ASSERT_TRUE(Base64Decode(sealed.substr(vault_cipher::kMarker.size()), raw));
+  const auto decoded = Base64Decode(sealed.substr(vault_cipher::kMarker.size()));
+  ASSERT_TRUE(decoded);
+  const std::string& raw = *decoded;
   EXPECT_EQ(raw.size(), 12u + std::string("секрет").size() + 16u);
   for (std::size_t i = 0; i < raw.size(); ++i) {
     std::string changed = raw;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "core/app/events.h"
+#include "core/base/json.h"
 
 namespace velmora::host {
 namespace {
@@ -108,7 +112,33 @@ TEST_F(AssetRouterTest, OpsScriptListsTheTablesNamesInOrder) {
   EXPECT_EQ(f.contentType, "text/javascript; charset=utf-8");
   EXPECT_EQ(f.body,
             "window.Velmora = window.Velmora || {};\n"
-            "window.Velmora.__ops = [\"GetProfiles\",\"AddProfile\"];\n");
+            "window.Velmora.__ops = [\"GetProfiles\",\"AddProfile\"];\n" +
+                EventsScript());
+}
+
+// The page warns about a subscription to a name outside this list, so every event the core
+// or a host sends must be in it, spelt as sent, once and in the order of kEvents.
+TEST_F(AssetRouterTest, OpsScriptListsEveryEventName) {
+  const std::string body = router.Serve("/ops.js").body;
+  const std::string prefix = "window.Velmora.__events = ";
+  const auto at = body.find(prefix);
+  ASSERT_NE(at, std::string::npos) << body;
+  const auto end = body.find(";\n", at);
+  ASSERT_NE(end, std::string::npos) << body;
+  const Json listed = Json::parse(body.substr(at + prefix.size(), end - at - prefix.size()));
+  ASSERT_TRUE(listed.is_array()) << body;
+  ASSERT_EQ(listed.size(), kEvents.size()) << body;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < kEvents.size(); ++i) {
+    EXPECT_EQ(listed[i], std::string(EventName(kEvents[i])));
+    EXPECT_TRUE(seen.insert(listed[i].get<std::string>()).second) << "twice: " << listed[i];
+  }
+  // The page's scripts spell these names out: a name changed here would leave a listener deaf.
+  for (const char* name :
+       {"deadlines:changed", "reminders:changed", "docs:changed", "requisites:changed", "vault:changed",
+        "tiles:changed", "templates:changed", "profile:changed", "calendar:changed", "notify:changed",
+        "mode:panel", "panel:shown", "open:settings", "files:dropped"})
+    EXPECT_TRUE(seen.contains(name)) << name;
 }
 
 TEST(OperationsScriptTest, NamesAreEscapedAsJson) {
