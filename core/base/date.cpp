@@ -66,9 +66,10 @@ Date AddDays(const Date& d, int days) {
 Date AddMonthsClamped(const Date& d, int months) {
   // Counted in 64 bits: a year_month past the range of std::chrono::year would wrap.
   constexpr std::int64_t kFirstMonth = 0, kLastMonth = 9999 * 12 + 11;
-  const std::int64_t index = std::clamp(
-      std::int64_t{static_cast<int>(d.year())} * 12 + std::int64_t{static_cast<unsigned>(d.month())} - 1 + months, kFirstMonth,
-      kLastMonth);
+  const std::int64_t index =
+      std::int64_t{static_cast<int>(d.year())} * 12 + std::int64_t{static_cast<unsigned>(d.month())} - 1 + months;
+  if (index > kLastMonth) return kLastDate;
+  if (index < kFirstMonth) return kFirstDate;
   const std::chrono::year_month first{std::chrono::year(static_cast<int>(index / 12)),
                                       std::chrono::month(static_cast<unsigned>(index % 12) + 1)};
   const auto last = std::chrono::year_month_day_last{first.year(), std::chrono::month_day_last{first.month()}};

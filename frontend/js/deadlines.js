@@ -394,7 +394,7 @@
     } else {
       html +=
         '<div class="row">' +
-        '<input type="number" class="input num" min="0" max="365" data-f="n" value="' + esc(r.n) + '">' +
+        '<input type="number" class="input num" min="0" max="3660" data-f="n" value="' + esc(r.n) + '">' +
         '<label class="check"><input type="checkbox" data-f="useWorkdays"' + (r.useWorkdays ? ' checked' : '') + '> в рабочих днях</label>' +
         '</div>';
     }
@@ -477,7 +477,7 @@
         field(
           'На сколько сдвинуть',
           '',
-          '<div class="row"><input type="number" class="input num" min="0" max="999" data-f="offsetN" value="' + esc(s.offsetN) + '">' +
+          '<div class="row"><input type="number" class="input num" min="0" max="3660" data-f="offsetN" value="' + esc(s.offsetN) + '">' +
             '<select class="input" data-f="offsetUnit">' + optionsHtml(OFFSET_UNITS, s.offsetUnit) + '</select></div>'
         ) +
         field(
@@ -563,7 +563,7 @@
     if (t.repeatOn) {
       repeatRows =
         '<div class="row field"><span class="row-label">Каждые</span>' +
-        '<input type="number" class="input num" min="1" max="99" data-f="repeatN" value="' + esc(t.repeatN) + '">' +
+        '<input type="number" class="input num" min="1" max="1200" data-f="repeatN" value="' + esc(t.repeatN) + '">' +
         '<select class="input" data-f="repeatUnit">' + optionsHtml(REPEAT_UNITS, t.repeatUnit) + '</select></div>' +
         '<div class="row field"><span class="row-label">Считать от' +
         V.help('От факта — следующий раз считается от даты, когда вы реально отметили. От плана — от запланированной даты.') +

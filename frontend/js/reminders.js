@@ -194,7 +194,7 @@
       '</span></div>' +
       '<div class="row field"><span class="row-label">Исходная дата</span><span class="calc-base"></span></div>' +
       '<div class="row field"><span class="row-label">Прибавить</span>' +
-      '<input type="number" class="input num" min="0" max="999" value="0" data-calc="n">' +
+      '<input type="number" class="input num" min="0" max="3660" value="0" data-calc="n">' +
       '<select class="input" data-calc="unit">' +
       CALC_UNITS.map(function (u) { return '<option value="' + u[0] + '">' + u[1] + '</option>'; }).join('') +
       '</select></div>' +
