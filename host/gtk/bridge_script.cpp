@@ -32,7 +32,10 @@ std::optional<BridgeCall> ParseBridgeCall(std::string_view message) {
     const auto outline = ParseJsonOutline(message);
     const auto id = outline ? callId(*outline) : std::nullopt;
     if (!id) return std::nullopt;
-    return BridgeCall{.id = *id, .error = "некорректный вызов: " + parsed.error().message};
+    BridgeCall refused;
+    refused.id = *id;
+    refused.error = "некорректный вызов: " + parsed.error().message;
+    return refused;
   }
   if (!parsed) return std::nullopt;
   const auto id = callId(*parsed);

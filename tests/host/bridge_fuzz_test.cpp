@@ -64,7 +64,7 @@ class Hostile {
         for (std::size_t i = 0, n = below(5); i < n; ++i) list.push_back(value(depth + 1));
         return list;
       }
-      default: return nested(below(2) ? 70 : 2000);
+      default: return nested(below(2) ? 3 : kMaxJsonDepth - 4);
     }
   }
 
@@ -131,11 +131,11 @@ class Hostile {
                 {"outcomes", below(2) ? value(depth + 1) : Json::array()}};
   }
 
+  // Arrays `depth` deep, within what the parser takes; deeper nesting is spliced into the
+  // body as text (see body()).
   static Json nested(int depth) {
     Json inner = Json::array();
-    // Built from the inside out without recursion; only its dump recurses, which nlohmann
-    // handles at these depths.
-    for (int i = 0; i < std::min(depth, 60); ++i) inner = Json::array({inner});
+    for (int i = 1; i < depth; ++i) inner = Json::array({inner});
     return inner;
   }
 
