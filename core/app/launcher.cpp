@@ -26,6 +26,9 @@ bool pathExists(const std::string& path) {
 // Name and target trimmed and both present, and a folder that exists.
 Status checkTile(const std::string& kind, const std::string& name, const std::string& target) {
   if (name.empty() || target.empty()) return Fail("заполните название и путь/адрес");
+  // Every kind's target reaches the system: a folder path, an address handed to the opener,
+  // a command line.
+  VELMORA_TRY(RefuseNul(target, "путь/адрес"));
   if (kind == "folder" && !pathExists(target)) return Fail("папка недоступна: " + target);
   return Ok();
 }
@@ -115,6 +118,7 @@ std::vector<ScriptAction> LauncherOps::ListScripts() {
 }
 
 Status LauncherOps::RunScript(const std::string& path) {
+  VELMORA_TRY(RefuseNul(path, "путь скрипта"));
   auto real = confineToScripts(ctx_.paths.ScriptsDir(), path);
   if (!real) return Fail(real.error());
   const std::string name = fs::path(path).filename().string();

@@ -1,5 +1,10 @@
 #include "core/app/reminders.h"
 
+#include <string>
+
+#include "core/base/date.h"
+#include "core/base/text.h"
+
 namespace velmora {
 
 ReminderOps::ReminderOps(AppContext& ctx, Notifications& notifs) : ctx_(ctx), notifs_(notifs) {}
@@ -9,6 +14,11 @@ Result<std::vector<SimpleReminder>> ReminderOps::ListReminders() {
 }
 
 Status ReminderOps::SaveReminder(SimpleReminder reminder) {
+  for (std::size_t i = 0; i < reminder.Items.size(); ++i) {
+    const std::string& date = reminder.Items[i].Date;
+    if (!date.empty() && !ParseDate(date))
+      return Fail("пункт " + std::to_string(i + 1) + ": дата " + Quote(date) + " не разобрана");
+  }
   if (reminder.ID == 0) reminder.ProfileID = ctx_.currentProfile();
   auto id = ctx_.store.SaveReminder(reminder);
   if (!id) return Fail(id.error());

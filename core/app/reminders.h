@@ -16,7 +16,8 @@ class ReminderOps {
 
   // The current profile's simple reminders.
   Result<std::vector<SimpleReminder>> ListReminders();
-  // Saves a reminder; a new one (id 0) goes to the current profile.
+  // Saves a reminder; a new one (id 0) goes to the current profile. An item date that is
+  // not a date (a year past 9999 among them) is refused: it could never fire.
   Status SaveReminder(SimpleReminder reminder);
   // Deletes a reminder and drops every queued moment of it.
   Status DeleteReminder(std::int64_t id);

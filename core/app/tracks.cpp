@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/deadlines/engine.h"
 
 namespace velmora {
 
@@ -26,6 +27,7 @@ Result<std::vector<TrackState>> TrackOps::ListTrackStates() {
 Result<Track> TrackOps::GetTrack(std::int64_t id) { return ctx_.store.GetTrack(id); }
 
 Result<std::int64_t> TrackOps::SaveTrack(Track track) {
+  VELMORA_TRY(deadlines::checkTrackBounds(track));
   if (track.ID == 0) track.ProfileID = ctx_.currentProfile();
   auto id = ctx_.store.SaveTrackFull(track);
   if (!id) return Fail(id.error());
@@ -77,7 +79,8 @@ Status TrackOps::CompleteStep(std::int64_t cycleId, int ord, const std::string& 
   return Ok();
 }
 
-std::vector<std::string> TrackOps::PreviewTrack(const Track& track) {
+Result<std::vector<std::string>> TrackOps::PreviewTrack(const Track& track) {
+  VELMORA_TRY(deadlines::checkTrackBounds(track));
   return ctx_.tracker.PreviewPlanDates(track, track.StartDate, ctx_.clock.Today());
 }
 

@@ -22,7 +22,8 @@ class TrackOps {
   Result<std::vector<TrackState>> ListTrackStates();
   // One track with its steps; the store's "срок %d не найден".
   Result<Track> GetTrack(std::int64_t id);
-  // Saves a track with its steps; a new one (id 0) goes to the current profile. The id.
+  // Saves a track with its steps; a new one (id 0) goes to the current profile. The id; a
+  // count or date outside what the engine computes is refused (see checkTrackBounds).
   Result<std::int64_t> SaveTrack(Track track);
   // Deletes a track and drops its queued notes.
   Status DeleteTrack(std::int64_t id);
@@ -33,8 +34,9 @@ class TrackOps {
   // Marks step `ord` of the cycle done on the date with the chosen outcome, and drops the
   // cycle's notes (a repetition it starts is announced later by the scheduler).
   Status CompleteStep(std::int64_t cycleId, int ord, const std::string& date, int outcome);
-  // The plan dates of a track as edited, from its own start date (today when it has none).
-  std::vector<std::string> PreviewTrack(const Track& track);
+  // The plan dates of a track as edited, from its own start date (today when it has none);
+  // refused like SaveTrack for counts or dates out of bounds.
+  Result<std::vector<std::string>> PreviewTrack(const Track& track);
 
  private:
   AppContext& ctx_;

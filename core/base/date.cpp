@@ -1,5 +1,7 @@
 #include "core/base/date.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace velmora {
@@ -57,11 +59,19 @@ std::string FormatStamp(const LocalTime& t) {
 }
 
 Date AddDays(const Date& d, int days) {
-  return Date{std::chrono::sys_days(d) + std::chrono::days(days)};
+  const auto day = std::chrono::sys_days(d) + std::chrono::days(days);
+  return Date{std::clamp(day, std::chrono::sys_days(kFirstDate), std::chrono::sys_days(kLastDate))};
 }
 
 Date AddMonthsClamped(const Date& d, int months) {
-  const auto first = std::chrono::year_month{d.year(), d.month()} + std::chrono::months(months);
+  // Counted in 64 bits: a year_month past the range of std::chrono::year would wrap.
+  constexpr std::int64_t kFirstMonth = 0, kLastMonth = 9999 * 12 + 11;
+  const std::int64_t index =
+      std::int64_t{static_cast<int>(d.year())} * 12 + std::int64_t{static_cast<unsigned>(d.month())} - 1 + months;
+  if (index > kLastMonth) return kLastDate;
+  if (index < kFirstMonth) return kFirstDate;
+  const std::chrono::year_month first{std::chrono::year(static_cast<int>(index / 12)),
+                                      std::chrono::month(static_cast<unsigned>(index % 12) + 1)};
   const auto last = std::chrono::year_month_day_last{first.year(), std::chrono::month_day_last{first.month()}};
   const auto day = d.day() > last.day() ? last.day() : d.day();
   return Date{first.year(), first.month(), day};

@@ -12,6 +12,12 @@ namespace velmora {
 
 using Date = std::chrono::year_month_day;
 
+// The dates the text form YYYY-MM-DD can hold. Date arithmetic stops at these bounds, so
+// nothing the core computes formats as a five-digit or negative year that would not read
+// back.
+inline constexpr Date kFirstDate{std::chrono::year(0), std::chrono::January, std::chrono::day(1)};
+inline constexpr Date kLastDate{std::chrono::year(9999), std::chrono::December, std::chrono::day(31)};
+
 // A moment in local time, to the second.
 struct LocalTime {
   Date date;
@@ -38,6 +44,7 @@ std::string FormatTimeOfDay(TimeOfDay t);
 // "YYYY-MM-DD HH:MM", the form of time stamps in the databases.
 std::string FormatStamp(const LocalTime& t);
 
+// Both stop at kFirstDate and kLastDate rather than leave the range.
 Date AddDays(const Date& d, int days);
 // Calendar months added with the day clamped to the last day of the target month
 // (31 January + 1 month = 28 or 29 February).

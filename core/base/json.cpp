@@ -6,9 +6,46 @@
 
 namespace velmora {
 
+bool JsonNestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 Result<Json> ParseJson(std::string_view text) {
+  if (JsonNestsTooDeep(text))
+    return Fail("JSON вложен глубже " + std::to_string(kMaxJsonDepth) + " уровней");
   try {
     return Json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+Result<Json> ParseJsonOutline(std::string_view text) {
+  // The callback parser walks the text without recursion; a container it declines is not
+  // built, and neither is anything inside it.
+  const Json::parser_callback_t keepShallow = [](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    return !opens || depth < kMaxJsonDepth;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), keepShallow);
   } catch (const nlohmann::json::exception& e) {
     return Fail(e.what());
   }

@@ -22,8 +22,22 @@ namespace velmora {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; a syntax error becomes an Error with the parser's message.
+// Arrays and objects may nest this deep in parsed text; no stored record or call comes
+// near it, and the parser and the code that walks a value recurse once per level.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses text; a syntax error becomes an Error with the parser's message. Text nesting
+// deeper than kMaxJsonDepth is refused before the parser sees it.
 Result<Json> ParseJson(std::string_view text);
+
+// Whether arrays and objects in the text nest deeper than kMaxJsonDepth (what ParseJson
+// refuses); a scan of brackets outside strings, for any text.
+bool JsonNestsTooDeep(std::string_view text);
+
+// The text read with every array and object nested deeper than kMaxJsonDepth left out, so
+// that the parts around a refused value (a call's id) can still be answered; the parser's
+// error for text that is not JSON.
+Result<Json> ParseJsonOutline(std::string_view text);
 
 // Compact text of a value (lists stored inside a row).
 std::string CompactJson(const Json& j);

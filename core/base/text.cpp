@@ -39,6 +39,11 @@ std::string Trim(std::string_view s) {
   return std::string(s);
 }
 
+Status RefuseNul(std::string_view text, std::string_view what) {
+  if (text.find('\0') == std::string_view::npos) return Ok();
+  return Fail(std::string(what) + " содержит нулевой символ: " + Quote(text));
+}
+
 bool HasURIScheme(std::string_view s) {
   const auto colon = s.find(':');
   if (colon == std::string_view::npos || colon < 2) return false;

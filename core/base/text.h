@@ -18,6 +18,11 @@ std::string ToLowerUtf8(std::string_view s);
 // printable non-ASCII characters are kept. Used for "%q" in log lines and messages.
 std::string Quote(std::string_view s);
 
+// Nothing when the text holds no NUL byte, else "<what> содержит нулевой символ: <quoted>".
+// The system cuts a file name, path or program argument at a NUL, so a file would be made,
+// opened or run under a name other than the one checked and stored.
+Status RefuseNul(std::string_view text, std::string_view what);
+
 // Whether the text begins with an address scheme ("https:", "mailto:"): a letter, then
 // letters, digits, "+", "." or "-", two characters at least, then a colon. A drive letter
 // ("C:") is not one.

@@ -47,6 +47,7 @@ class Calendar::dayWalker {
   }
 
   [[nodiscard]] bool working() const { return worked(sets_, month_, day_, weekday_ >= 6); }
+  [[nodiscard]] bool atLastDate() const { return date() >= kLastDate; }
 
   [[nodiscard]] Date date() const {
     return Date{std::chrono::year(year_), std::chrono::month(month_), std::chrono::day(day_)};
@@ -144,7 +145,7 @@ Date Calendar::AddWorkdays(const Date& date, int n) const {
   if (n <= 0) return date;
   const auto years = snapshot();
   dayWalker walk(*years, date);
-  for (int found = 0; found < n;) {
+  for (int found = 0; found < n && !walk.atLastDate();) {
     walk.advance();
     if (walk.working()) ++found;
   }

@@ -71,9 +71,10 @@ class Calendar {
 
   // Whether the date is a working day, and whether its year has data.
   [[nodiscard]] WorkdayAnswer IsWorkday(const Date& date) const;
-  // The first working day after the date (never the date itself).
+  // The first working day after the date (never the date itself, but for kLastDate).
   [[nodiscard]] Date NextWorkday(const Date& date) const;
-  // The n-th working day after the date; the date itself when n <= 0.
+  // The n-th working day after the date; the date itself when n <= 0. The walk stops at
+  // kLastDate, which it returns when the count runs past it.
   [[nodiscard]] Date AddWorkdays(const Date& date, int n) const;
   // One entry per day of the month; empty for a month outside 1 to 12.
   [[nodiscard]] std::vector<DayInfo> MonthMap(int year, int month) const;

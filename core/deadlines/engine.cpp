@@ -1,6 +1,10 @@
 #include "core/deadlines/engine.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+
+#include "core/base/text.h"
 
 namespace velmora::deadlines {
 
@@ -22,13 +26,45 @@ std::optional<std::int64_t> scanInt(std::string_view text, std::size_t& at) {
   return negative ? -value : value;
 }
 
+int clampOffset(int n) { return std::clamp(n, -kMaxOffset, kMaxOffset); }
+
+bool withinOffset(int n) { return n >= -kMaxOffset && n <= kMaxOffset; }
+
+// A date field that is either empty or a date; anything else is refused, a year past 9999
+// among them.
+Status checkDate(const std::string& text, const std::string& what) {
+  if (text.empty() || ParseDate(text)) return Ok();
+  return Fail(what + " " + Quote(text) + " не разобрана");
+}
+
 }  // namespace
 
+Status checkTrackBounds(const Track& track) {
+  const std::string offsetRange = " от " + std::to_string(-kMaxOffset) + " до " + std::to_string(kMaxOffset);
+  VELMORA_TRY(checkDate(track.StartDate, "дата начала"));
+  if (track.RepeatN < 0 || track.RepeatN > kMaxRepeat)
+    return Fail("интервал повтора должен быть от 0 до " + std::to_string(kMaxRepeat));
+  for (std::size_t i = 0; i < track.Steps.size(); ++i) {
+    const Step& step = track.Steps[i];
+    const std::string stepName = "шаг " + std::to_string(i + 1);
+    if (!withinOffset(step.OffsetN)) return Fail(stepName + ": сдвиг должен быть" + offsetRange);
+    VELMORA_TRY(checkDate(step.FixedDate, stepName + ": дата"));
+    for (std::size_t r = 0; r < step.Reminders.size(); ++r) {
+      const Reminder& reminder = step.Reminders[r];
+      const std::string reminderName = stepName + ", напоминание " + std::to_string(r + 1);
+      if (!withinOffset(reminder.N)) return Fail(reminderName + ": число дней должно быть" + offsetRange);
+      VELMORA_TRY(checkDate(reminder.OnDate, reminderName + ": дата"));
+    }
+  }
+  return Ok();
+}
+
 Date addInterval(const Date& date, int n, std::string_view unit) {
-  if (n <= 0) n = 1;
+  n = std::clamp(n, 1, kMaxRepeat);
   if (unit == "day") return AddDays(date, n);
   if (unit == "week") return AddDays(date, 7 * n);
   if (unit == "year") {
+    if (static_cast<int>(date.year()) + n > static_cast<int>(kLastDate.year())) return kLastDate;
     // A day the target year lacks (29 February) rolls over into the next month.
     const Date first{date.year() + std::chrono::years(n), date.month(), std::chrono::day(1)};
     return AddDays(first, static_cast<int>(static_cast<unsigned>(date.day())) - 1);
@@ -37,6 +73,7 @@ Date addInterval(const Date& date, int n, std::string_view unit) {
 }
 
 Date applyOffset(const Calendar& cal, const Date& date, int n, std::string_view unit) {
+  n = clampOffset(n);
   if (unit == "month") return AddMonthsClamped(date, n);
   if (unit == "work_day") return n > 0 ? cal.AddWorkdays(date, n) : date;
   return AddDays(date, n);
@@ -47,10 +84,11 @@ Date moveOffHoliday(const Calendar& cal, const Date& date) {
 }
 
 Date subWorkdays(const Calendar& cal, const Date& date, int n) {
+  n = std::min(n, kMaxOffset);
   Date d = date;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && d > kFirstDate; ++i) {
     d = AddDays(d, -1);
-    while (!cal.IsWorkday(d).Work) d = AddDays(d, -1);
+    while (!cal.IsWorkday(d).Work && d > kFirstDate) d = AddDays(d, -1);
   }
   return d;
 }
@@ -92,7 +130,8 @@ bool reminderFires(const Calendar& cal, const Reminder& reminder, const Date& pl
     return on && *on == day;
   }
   if (reminder.Kind != "daily_until" && reminder.Kind != "days_before") return false;
-  const Date base = reminder.UseWorkdays ? subWorkdays(cal, plan, reminder.N) : AddDays(plan, -reminder.N);
+  const int n = clampOffset(reminder.N);
+  const Date base = reminder.UseWorkdays ? subWorkdays(cal, plan, n) : AddDays(plan, -n);
   return reminder.Kind == "daily_until" ? day >= base : day == base;
 }
 

@@ -15,19 +15,34 @@
 
 namespace velmora::deadlines {
 
+// The counts a track may hold. Working days are counted one day at a time, and the
+// scheduler recomputes dates every half minute, so a count must stay small enough to walk;
+// ten years of offset and a hundred years (or 1,200 months) of spacing are more than any
+// real schedule needs. The functions below clamp larger counts, so an old database cannot
+// make them walk for long either.
+inline constexpr int kMaxOffset = 3660;       // step offsets and reminder days, either sign
+inline constexpr int kMaxRepeat = 1200;       // units between repetitions
+
+// Whether the track's counts and dates lie within what the engine computes: nothing when
+// they do, else the Russian text that says which field is wrong. Called before a track is
+// saved or previewed.
+Status checkTrackBounds(const Track& track);
+
 // The date n units later, for spacing repetitions: "day", "week", "year" (29 February rolls
-// over to 1 March), anything else months with the day clamped. A count of 0 or less counts as 1.
+// over to 1 March), anything else months with the day clamped. A count of 0 or less counts as 1,
+// one above kMaxRepeat as kMaxRepeat.
 Date addInterval(const Date& date, int n, std::string_view unit);
 
 // The date shifted by a step offset: "month" (clamped, may be negative), "work_day" (the n-th
 // working day after; n <= 0 keeps the date), anything else calendar days (may be negative).
+// n is clamped to +-kMaxOffset.
 Date applyOffset(const Calendar& cal, const Date& date, int n, std::string_view unit);
 
 // The date if it is a working day, else the next working day.
 Date moveOffHoliday(const Calendar& cal, const Date& date);
 
 // n working days back: each time one day back, then further back past non-working days.
-// n <= 0 keeps the date.
+// n <= 0 keeps the date; the walk stops at kFirstDate.
 Date subWorkdays(const Calendar& cal, const Date& date, int n);
 
 // The plan date of a step from the cycle's start, the previous plan date and, when one is
@@ -42,7 +57,8 @@ int daysBetween(const Date& a, const Date& b);
 // that does not read counts as 13:00.
 bool timeReached(const LocalTime& moment, std::string_view time);
 
-// Whether a step reminder fires on `day` for a step planned on `plan`.
+// Whether a step reminder fires on `day` for a step planned on `plan`; its count is clamped
+// to +-kMaxOffset.
 bool reminderFires(const Calendar& cal, const Reminder& reminder, const Date& plan, const Date& day);
 
 // The choices offered for a step: its own outcomes in "advanced" mode when it has any, else

@@ -1,9 +1,11 @@
 #include "core/logging/logging.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "core/paths/files.h"
 
@@ -13,12 +15,40 @@ std::string FormatLine(const LocalTime& at, Level level, std::string_view messag
   std::string line = fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02} {}", static_cast<int>(at.date.year()),
                                  static_cast<unsigned>(at.date.month()), static_cast<unsigned>(at.date.day()),
                                  at.hour, at.minute, at.second, level == Level::Error ? "ERROR " : "INFO  ");
-  line += message;
-  if (line.back() != '\n') line += '\n';
+  if (message.ends_with('\n')) message.remove_suffix(1);
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char ch : message) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      line += ch;
+      continue;
+    }
+    switch (c) {
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      case '\t': line += "\\t"; break;
+      default:
+        line += "\\x";
+        line += kHex[c >> 4];
+        line += kHex[c & 0xf];
+    }
+  }
+  line += '\n';
   return line;
 }
 
-Log::Log(const Clock& clock, int fallbackFd) : clock_(clock), fallbackFd_(fallbackFd) {}
+std::string CutValue(std::string_view text) {
+  // Counts characters by their first bytes, so the cut never splits one.
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+    if (chars++ == kMaxValueChars) return std::string(text.substr(0, i)) + "…";
+  }
+  return std::string(text);
+}
+
+Log::Log(const Clock& clock, int fallbackFd, std::size_t rotateAt)
+    : clock_(clock), fallbackFd_(fallbackFd), rotateAt_(rotateAt) {}
 
 Log::~Log() {
   if (fileFd_ >= 0) ::close(fileFd_);
@@ -27,10 +57,29 @@ Log::~Log() {
 Status Log::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(files::SystemError("open", path, errno));
+  struct stat st {};
+  const std::size_t size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::lock_guard lock(mu_);
   if (fileFd_ >= 0) ::close(fileFd_);
   fileFd_ = fd;
+  path_ = path;
+  fileSize_ = size;
   return Ok();
+}
+
+void Log::rotate() {
+  // "log.txt" keeps its previous part as "log.1.txt"; a name without an extension gets ".1".
+  const auto slash = path_.rfind('/');
+  const auto dot = path_.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string previous =
+      hasExtension ? path_.substr(0, dot) + ".1" + path_.substr(dot) : path_ + ".1";
+  if (std::rename(path_.c_str(), previous.c_str()) != 0) return;
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // the renamed file stays open and takes the entries
+  ::close(fileFd_);
+  fileFd_ = fd;
+  fileSize_ = 0;
 }
 
 void Log::Write(Level level, std::string_view message) {
@@ -38,6 +87,7 @@ void Log::Write(Level level, std::string_view message) {
   // and dating under it keeps the lines in time order.
   std::lock_guard lock(mu_);
   const std::string line = FormatLine(clock_.Now(), level, message);
+  if (fileFd_ >= 0 && fileSize_ > 0 && fileSize_ + line.size() > rotateAt_) rotate();
   const int fd = fileFd_ >= 0 ? fileFd_ : fallbackFd_;
   std::string_view rest = line;
   while (!rest.empty()) {
@@ -45,6 +95,7 @@ void Log::Write(Level level, std::string_view message) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nowhere else to report a failing log
     rest.remove_prefix(static_cast<std::size_t>(n));
+    if (fd == fileFd_) fileSize_ += static_cast<std::size_t>(n);
   }
 }
 

@@ -110,6 +110,7 @@ Result<std::string> Manager::copyInto(const std::string& source, const std::stri
 }
 
 Result<Template> Manager::AddFromPath(std::int64_t profileID, const std::string& path) {
+  VELMORA_TRY(RefuseNul(path, "путь"));
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return Fail("файл недоступен: " + files::SystemError("stat", path, errno).message);
   const std::string name(lastElement(path));
@@ -138,8 +139,8 @@ Status Manager::Rename(std::int64_t id, const std::string& name) {
   std::string wanted = Trim(name);
   if (wanted.empty()) return Fail("имя не может быть пустым");
   // The name becomes a file name in the templates folder; it must not lead out of it.
-  if (wanted.find('/') != std::string::npos || wanted.find('\0') != std::string::npos)
-    return Fail("недопустимое имя: " + wanted);
+  VELMORA_TRY(RefuseNul(wanted, "имя"));
+  if (wanted.find('/') != std::string::npos) return Fail("недопустимое имя: " + wanted);
   const std::string_view current = Extension(tpl->File);
   if (ToLowerUtf8(Extension(wanted)) != ToLowerUtf8(current)) wanted += current;
   if (wanted == tpl->File) return Ok();

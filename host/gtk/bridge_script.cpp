@@ -27,6 +27,16 @@ std::optional<std::int64_t> callId(const Json& message) {
 
 std::optional<BridgeCall> ParseBridgeCall(std::string_view message) {
   auto parsed = ParseJson(message);
+  if (!parsed && JsonNestsTooDeep(message)) {
+    // Refused for its nesting, the call is still answered when its id can be read.
+    const auto outline = ParseJsonOutline(message);
+    const auto id = outline ? callId(*outline) : std::nullopt;
+    if (!id) return std::nullopt;
+    BridgeCall refused;
+    refused.id = *id;
+    refused.error = "некорректный вызов: " + parsed.error().message;
+    return refused;
+  }
   if (!parsed) return std::nullopt;
   const auto id = callId(*parsed);
   if (!id) return std::nullopt;

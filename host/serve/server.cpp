@@ -1,6 +1,7 @@
 #include "host/serve/server.h"
 
 #include <httplib.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -45,6 +46,18 @@ std::string_view defaultErrorText(int status) {
     default:
       return "ошибка обработки запроса";
   }
+}
+
+// Whether a Content-Type header is JSON: "application/json", in any case, with or without
+// parameters ("; charset=utf-8").
+bool IsJsonContentType(std::string_view header) {
+  const std::string_view type = header.substr(0, header.find(';'));
+  const auto first = type.find_first_not_of(" \t");
+  const auto last = type.find_last_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  constexpr std::string_view kJson = "application/json";
+  const std::string_view trimmed = type.substr(first, last - first + 1);
+  return trimmed.size() == kJson.size() && ::strncasecmp(trimmed.data(), kJson.data(), kJson.size()) == 0;
 }
 
 // httplib listens with a backlog of five, so a burst of page requests overflows the accept
@@ -162,7 +175,11 @@ bool BrowserServer::Impl::authorized(const Request& req) const {
   return false;
 }
 
-void BrowserServer::Impl::handleCall(const Request&, Response& res, const httplib::ContentReader& reader) {
+void BrowserServer::Impl::handleCall(const Request& req, Response& res, const httplib::ContentReader& reader) {
+  // Refused before the body is read: httplib would take a multipart body apart for a
+  // different kind of reader.
+  if (!IsJsonContentType(req.get_header_value("Content-Type")))
+    return answerError(res, 415, "неподдерживаемый тип содержимого: ожидается application/json");
   std::string body;
   bool tooLarge = false;
   const bool read = reader([&](const char* data, std::size_t length) {

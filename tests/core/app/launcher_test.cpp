@@ -64,6 +64,13 @@ TEST_F(LauncherTest, AddTileRefusalsChangeNothing) {
       {Json::array({"site", "   ", "example.org"}), "заполните название и путь/адрес"},
       {Json::array({"action", "Имя", " \t "}), "заполните название и путь/адрес"},
       {Json::array({"folder", "Архив", missing}), "папка недоступна: " + missing},
+      // The system would cut the target at the NUL: another folder, address or program.
+      {Json::array({"folder", "Папка", dir.path().string() + std::string("\0/etc", 5)}),
+       "путь/адрес содержит нулевой символ: \"" + dir.path().string() + "\\x00/etc\""},
+      {Json::array({"site", "Сайт", std::string("example.org\0.evil", 17)}),
+       "путь/адрес содержит нулевой символ: \"example.org\\x00.evil\""},
+      {Json::array({"action", "Команда", std::string("gedit\0 -x", 9)}),
+       "путь/адрес содержит нулевой символ: \"gedit\\x00 -x\""},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrCall("AddTile", c.args), c.error) << c.args.dump();
   EXPECT_TRUE(Tiles().empty());
@@ -224,6 +231,9 @@ TEST_F(LauncherTest, RunScriptRefusesPathsElsewhere) {
   EXPECT_EQ(ErrCall("RunScript", Json::array({(Scripts() / ".." / "evil.sh").string()})), "скрипт вне папки scripts");
   EXPECT_EQ(ErrCall("RunScript", Json::array({(Scripts() / "link.sh").string()})), "скрипт вне папки scripts");
   EXPECT_EQ(ErrCall("RunScript", Json::array({(Scripts() / "deleted.sh").string()})), "скрипт не найден");
+  WriteFile(Scripts() / "a.sh", "echo a\n");
+  const std::string cut = (Scripts() / "a.sh").string() + std::string("\0.txt", 5);
+  EXPECT_TRUE(ErrCall("RunScript", Json::array({cut})).starts_with("путь скрипта содержит нулевой символ: "));
   EXPECT_TRUE(Started().empty());
   EXPECT_TRUE(Opened().empty());
 }

@@ -59,6 +59,23 @@ TEST_F(TemplatesTest, OneFailureNeverStopsTheOthers) {
   EXPECT_TRUE(sink.Take().empty());
 }
 
+// A path with a NUL names one file to the system and another to the row: refused, and the
+// file under the cut name is neither copied nor listed.
+TEST_F(TemplatesTest, APathHoldingANulIsRefused) {
+  const std::string real = Source("Акт.docx");
+  const std::string withNul = real + std::string("\0.exe", 5);
+  const std::string error = ErrCall("AddTemplates", Json::array({Json::array({withNul})}));
+  EXPECT_TRUE(error.starts_with("путь содержит нулевой символ: ")) << error;
+  EXPECT_TRUE(List().empty());
+  EXPECT_FALSE(fs::exists(Templates() / "Акт.docx"));
+  EXPECT_TRUE(sink.Take().empty());
+
+  OkCall("AddTemplates", Json::array({Json::array({real})}));
+  EXPECT_EQ(ErrCall("RenameTemplate", Json::array({IdOf("Акт.docx"), std::string("Б\0.docx", 8)})),
+            "имя содержит нулевой символ: \"Б\\x00.docx\"");
+  EXPECT_EQ(List()[0]["name"], "Акт.docx");
+}
+
 TEST_F(TemplatesTest, RenameAndDeleteAnnounceRefusalsDoNot) {
   OkCall("AddTemplates", Json::array({Json::array({Source("Договор.docx")})}));
   const std::int64_t id = IdOf("Договор.docx");

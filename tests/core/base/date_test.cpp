@@ -29,6 +29,30 @@ TEST(DateTest, WeekdaysAndDayCounts) {
   EXPECT_EQ(FormatDate(AddDays(D(2026, 12, 31), 1)), "2027-01-01");
 }
 
+// Arithmetic stops at the dates the text form holds: what it returns always reads back.
+TEST(DateTest, ArithmeticStaysWithinFourDigitYears) {
+  struct Case {
+    Date got;
+    const char* want;
+  };
+  const Case cases[] = {
+      {AddDays(D(9999, 12, 30), 1), "9999-12-31"},
+      {AddDays(D(9999, 12, 30), 2), "9999-12-31"},
+      {AddDays(D(2026, 3, 10), 2'000'000'000), "9999-12-31"},
+      {AddDays(D(2026, 3, 10), -2'000'000'000), "0000-01-01"},
+      {AddMonthsClamped(D(9999, 11, 30), 1), "9999-12-30"},
+      {AddMonthsClamped(D(9999, 12, 31), 1), "9999-12-31"},
+      {AddMonthsClamped(D(2026, 1, 31), 2'000'000'000), "9999-12-31"},
+      {AddMonthsClamped(D(2026, 3, 31), -2'000'000'000), "0000-01-01"},
+      {AddMonthsClamped(D(9995, 6, 1), 3660), "9999-12-31"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatDate(c.got), c.want);
+    EXPECT_TRUE(ParseDate(FormatDate(c.got))) << FormatDate(c.got);
+  }
+  for (const char* beyond : {"10000-01-01", "+9999-01-01", "-001-01-01"}) EXPECT_FALSE(ParseDate(beyond)) << beyond;
+}
+
 TEST(DateTest, TimeOfDay) {
   EXPECT_EQ(ParseTimeOfDay("09:05"), (TimeOfDay{9, 5}));
   for (const char* bad : {"", "9:05", "24:00", "12:60", "ab:cd"}) EXPECT_FALSE(ParseTimeOfDay(bad)) << bad;

@@ -43,5 +43,43 @@ TEST(JsonTest, ParseErrorsAreValues) {
   EXPECT_TRUE(ParseJson("[]"));
 }
 
+std::string Nested(int depth, std::string_view open = "[", std::string_view close = "]") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+// Eighty thousand levels used to overflow the parser's stack; past the limit the text is
+// refused before the parser runs, whatever brackets it uses. Brackets inside strings are text.
+TEST(JsonTest, NestingPastTheLimitIsRefused) {
+  EXPECT_TRUE(ParseJson(Nested(kMaxJsonDepth)));
+  EXPECT_TRUE(ParseJson(Nested(kMaxJsonDepth / 2, "{\"a\":[", "]}")));
+  const std::string refused = "JSON вложен глубже 64 уровней";
+  for (const std::string& text : {Nested(kMaxJsonDepth + 1), Nested(80'000), Nested(kMaxJsonDepth / 2 + 1, "{\"a\":[", "]}"),
+                                  R"({"op":"X","args":)" + Nested(80'000) + "}",
+                                  // Unbalanced text that only opens is caught as well.
+                                  std::string(80'000, '[')}) {
+    const auto parsed = ParseJson(text);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().message, refused);
+  }
+  const std::string brackets(100'000, '[');
+  const auto inString = ParseJson("[\"" + brackets + "\", \"\\\"[[\"]");
+  ASSERT_TRUE(inString);
+  EXPECT_EQ((*inString)[0], brackets);
+  EXPECT_EQ((*inString)[1], "\"[[");
+}
+
+// The outline keeps what lies around a refused value and drops the value's deep part.
+TEST(JsonTest, OutlineDropsOnlyWhatNestsTooDeep) {
+  const auto outline = ParseJsonOutline(R"({"id":7,"op":"X","args":)" + Nested(80'000) + "}");
+  ASSERT_TRUE(outline);
+  EXPECT_EQ((*outline)["id"], 7);
+  EXPECT_EQ((*outline)["op"], "X");
+  EXPECT_EQ(*ParseJsonOutline(R"({"a":[1,{"b":2}]})"), *ParseJson(R"({"a":[1,{"b":2}]})"));
+  EXPECT_FALSE(ParseJsonOutline("[1,"));
+}
+
 }  // namespace
 }  // namespace velmora

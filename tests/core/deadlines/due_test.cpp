@@ -1,6 +1,7 @@
 // What is due at a moment: step notes of running cycles and notes of simple reminders.
 #include <gtest/gtest.h>
 
+#include "core/deadlines/engine.h"
 #include "core/deadlines/tracker.h"
 #include "tests/core/deadlines/deadlines_fixture.h"
 
@@ -282,6 +283,31 @@ TEST_F(DueTest, AMarkerThatCannotBeWrittenLetsTheMomentFireAgain) {
   const auto again = Reminders(At(2026, 3, 10, 10, 1));
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].CycleID, -(id * 10000));
+}
+
+// A track stored before counts were bounded (an old database) must not make a scheduler
+// pass walk billions of days: the engine clamps what it reads.
+TEST_F(DueTest, StoredTrackWithHugeCountsDoesNotHangAPass) {
+  constexpr int kHuge = 2'000'000'000;
+  Step step = RuleStep("Огромный сдвиг", "start", kHuge, "work_day", false);
+  step.Reminders = {Reminder{0, "daily_until", kHuge, "", true, "каждый день"}};
+  Track stored = SimpleTrack("Старая база", {step});
+  stored.RepeatOn = true;
+  stored.RepeatN = kHuge;
+  stored.RepeatUnit = "week";
+  const Track t = Save(stored);  // straight into the store, as an old database holds it
+  const std::int64_t cycle = Start(t, D(2026, 3, 10));
+  const std::string plan = Row(cycle, 0).PlanDate;
+  EXPECT_EQ(plan, FormatDate(deadlines::applyOffset(calendar.get(), D(2026, 3, 10), deadlines::kMaxOffset, "work_day")));
+
+  // The reminder counts ten years of working days back, so it fires today.
+  EXPECT_EQ(Texts(Due(At(2026, 3, 10, 14))), std::vector<std::string>{"каждый день"});
+
+  // The repetition is spaced by the largest count allowed, not an overflowed one.
+  Complete(cycle, 0, D(2026, 3, 11));
+  const auto next = Open(t.ID);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->StartedOn, FormatDate(AddDays(D(2026, 3, 11), 7 * deadlines::kMaxRepeat)));
 }
 
 }  // namespace

@@ -154,6 +154,82 @@ TEST_F(EngineTest, WorkingDaysBackAndForwardAcrossHolidaysAndYearsWithoutData) {
   EXPECT_EQ(daysBetween(D(2025, 12, 31), D(2026, 3, 1)), 60);
 }
 
+// Counts far past the limits (an old database, a page that skipped the checks) are clamped,
+// so no rule walks billions of days or overflows, and no date passes 9999.
+TEST_F(EngineTest, HugeCountsAreClampedAndDatesStopAt9999) {
+  constexpr int kHuge = 2'000'000'000;
+  const Date ten = AddDays(D(2026, 3, 10), kMaxOffset);
+  EXPECT_EQ(FormatDate(applyOffset(cal(), D(2026, 3, 10), kHuge, "cal_day")), FormatDate(ten));
+  EXPECT_EQ(FormatDate(applyOffset(cal(), D(2026, 3, 10), -kHuge, "cal_day")),
+            FormatDate(AddDays(D(2026, 3, 10), -kMaxOffset)));
+  EXPECT_EQ(applyOffset(cal(), D(2026, 3, 10), kHuge, "work_day"),
+            applyOffset(cal(), D(2026, 3, 10), kMaxOffset, "work_day"));
+  EXPECT_EQ(subWorkdays(cal(), D(2026, 3, 10), kHuge), subWorkdays(cal(), D(2026, 3, 10), kMaxOffset));
+  EXPECT_EQ(addInterval(D(2026, 3, 10), kHuge, "week"), AddDays(D(2026, 3, 10), 7 * kMaxRepeat));
+  EXPECT_EQ(addInterval(D(2026, 3, 10), kHuge, "day"), AddDays(D(2026, 3, 10), kMaxRepeat));
+  EXPECT_EQ(FormatDate(addInterval(D(2026, 3, 10), kHuge, "month")), "2126-03-10");
+
+  // Near the end of the range every rule stops at 31 December 9999.
+  for (const char* unit : {"work_day", "cal_day", "month"})
+    EXPECT_EQ(FormatDate(applyOffset(cal(), D(9995, 6, 1), kMaxOffset, unit)), "9999-12-31") << unit;
+  EXPECT_EQ(FormatDate(addInterval(D(9000, 2, 28), kMaxRepeat, "year")), "9999-12-31");
+  EXPECT_EQ(FormatDate(addInterval(D(9999, 6, 1), kMaxRepeat, "week")), "9999-12-31");
+  EXPECT_EQ(FormatDate(moveOffHoliday(cal(), D(9999, 12, 31))), "9999-12-31");  // a Friday
+  // And backwards at 1 January of year 0, a Saturday: no working day before it to find.
+  EXPECT_EQ(FormatDate(subWorkdays(cal(), D(0, 1, 3), 5)), "0000-01-01");
+
+  Reminder r{0, "days_before", kHuge, "", true, ""};
+  const Date plan = D(2026, 3, 10);
+  EXPECT_TRUE(reminderFires(cal(), r, plan, subWorkdays(cal(), plan, kMaxOffset)));
+  r.UseWorkdays = false;
+  EXPECT_TRUE(reminderFires(cal(), r, plan, AddDays(plan, -kMaxOffset)));
+}
+
+TEST(TrackBounds, CountsAndDatesOutsideTheLimitsAreRefusedByName) {
+  const auto track = [] {
+    Track t;
+    t.Name = "Срок";
+    t.StartDate = "2026-03-10";
+    t.RepeatOn = true;
+    t.RepeatN = 12;
+    Step first = RuleStep("Первый", "start", -kMaxOffset, "cal_day");
+    first.Reminders.push_back(Reminder{0, "days_before", kMaxOffset, "", true, ""});
+    Step second = RuleStep("Второй", "prev_plan", kMaxOffset, "work_day");
+    second.Reminders.push_back(Reminder{0, "on_date", 0, "9999-12-31", false, ""});
+    t.Steps = {first, second};
+    return t;
+  };
+  EXPECT_TRUE(checkTrackBounds(track()));
+
+  struct Case {
+    void (*change)(Track&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {[](Track& t) { t.RepeatN = kMaxRepeat + 1; }, "интервал повтора должен быть от 0 до 1200"},
+      {[](Track& t) { t.RepeatN = -1; }, "интервал повтора должен быть от 0 до 1200"},
+      {[](Track& t) { t.Steps[1].OffsetN = 2'000'000'000; }, "шаг 2: сдвиг должен быть от -3660 до 3660"},
+      {[](Track& t) { t.Steps[0].OffsetN = -kMaxOffset - 1; }, "шаг 1: сдвиг должен быть от -3660 до 3660"},
+      {[](Track& t) { t.Steps[0].Reminders[0].N = kMaxOffset + 1; },
+       "шаг 1, напоминание 1: число дней должно быть от -3660 до 3660"},
+      {[](Track& t) { t.StartDate = "10000-01-01"; }, "дата начала \"10000-01-01\" не разобрана"},
+      {[](Track& t) {
+         t.Steps[1].DateMode = "calendar";
+         t.Steps[1].FixedDate = "2026-02-30";
+       },
+       "шаг 2: дата \"2026-02-30\" не разобрана"},
+      {[](Track& t) { t.Steps[1].Reminders[0].OnDate = "99999-01-01"; },
+       "шаг 2, напоминание 1: дата \"99999-01-01\" не разобрана"},
+  };
+  for (const Case& c : cases) {
+    Track t = track();
+    c.change(t);
+    const Status st = checkTrackBounds(t);
+    ASSERT_FALSE(st) << c.error;
+    EXPECT_EQ(st.error().message, c.error);
+  }
+}
+
 TEST(TimeReached, ReadsHoursAndMinutesLeniently) {
   struct Case {
     const char* time;

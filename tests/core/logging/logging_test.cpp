@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -88,7 +89,7 @@ TEST(LogTest, NewFileIsReadableByAll) {
 TEST(LogTest, EntriesFromManyThreadsNeverInterleave) {
   TempDir tmp;
   SystemClock clock;
-  Log log(clock);
+  Log log(clock, 2, std::size_t{64} << 20);  // no rotation within the 12 MB written here
   ASSERT_TRUE(log.Open(tmp.file("log.txt")));
   constexpr int kThreads = 8;
   constexpr int kEntries = 300;
@@ -128,6 +129,84 @@ TEST(ProcessLogTest, WritesToStderrBeforeInitAndToTheFileAfter) {
   ASSERT_EQ(written.size(), 2u);
   EXPECT_TRUE(written[0].ends_with(" INFO  запуск Velmora")) << written[0];
   EXPECT_TRUE(written[1].ends_with(" ERROR panel.db: file is not a database (26)")) << written[1];
+}
+
+// Whatever a message holds, its entry stays one line: control characters are escaped, a
+// single final line end is dropped as before.
+TEST(FormatLineTest, ControlCharactersEscaped) {
+  struct Case {
+    std::string message;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"two\nlines", "two\\nlines"},
+      {"forged\n2024/03/05 07:04:09 INFO  entry\n", "forged\\n2024/03/05 07:04:09 INFO  entry"},
+      {"tab\there\r", "tab\\there\\r"},
+      {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"двойной\n\n", "двойной\\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatLine(kMorning, Level::Info, c.message), std::string("2024/03/05 07:04:09 INFO  ") + c.want + "\n")
+        << c.message;
+}
+
+// Long texts are cut by characters, never inside one, and marked.
+TEST(CutValueTest, CutsPastTheLimitOnACharacterBoundary) {
+  EXPECT_EQ(CutValue(std::string(kMaxValueChars, 'a')), std::string(kMaxValueChars, 'a'));
+  EXPECT_EQ(CutValue(std::string(kMaxValueChars + 1, 'a')), std::string(kMaxValueChars, 'a') + "…");
+
+  std::string cyrillic;
+  for (std::size_t i = 0; i < kMaxValueChars + 100; ++i) cyrillic += "ж";
+  const std::string cut = CutValue(cyrillic);
+  EXPECT_EQ(cut.size(), kMaxValueChars * 2 + std::string("…").size());
+  EXPECT_TRUE(cut.starts_with(cyrillic.substr(0, kMaxValueChars * 2)));
+
+  // A four-byte character straddling the limit is kept whole or dropped whole.
+  const std::string mixed = std::string(kMaxValueChars - 1, 'a') + "😀😀";
+  EXPECT_EQ(CutValue(mixed), std::string(kMaxValueChars - 1, 'a') + "😀…");
+}
+
+// Errorf and Infof cut each text argument; numbers and the format text stay as they are.
+TEST(CutValueTest, FormattedEntriesCutTextArgumentsOnly) {
+  const std::string huge(100'000, 'x');
+  const std::string line = detail::format<const std::string&, long long>("вызов: {} ({})", huge, 12345678901234LL);
+  EXPECT_EQ(line, "вызов: " + std::string(kMaxValueChars, 'x') + "… (12345678901234)");
+}
+
+// A file about to pass the limit moves to log.1.txt (replacing an older one) and a new
+// log.txt starts; no entry is lost or torn, and a reopened file counts what it holds.
+TEST(LogTest, RotatesAtTheLimitKeepingOnePreviousFile) {
+  TempDir tmp;
+  FixedClock clock(kMorning);
+  const std::string logPath = tmp.file("log.txt");
+  const std::string body(200, 'r');  // 227-byte lines
+  const std::size_t lineSize = FormatLine(kMorning, Level::Info, body).size();
+  const std::size_t perFile = kRotateBytes / lineSize;
+  {
+    Log log(clock);
+    ASSERT_TRUE(log.Open(logPath));
+    for (std::size_t i = 0; i < perFile + 10; ++i) log.Write(Level::Info, body);
+  }
+  ASSERT_TRUE(std::filesystem::exists(tmp.path() / "log.1.txt"));
+  EXPECT_EQ(lines(ReadFile(tmp.path() / "log.1.txt")).size(), perFile);
+  EXPECT_LE(std::filesystem::file_size(tmp.path() / "log.1.txt"), kRotateBytes);
+  EXPECT_EQ(lines(ReadFile(logPath)).size(), 10u);
+
+  {
+    // Reopened, the file's 10 lines count towards the limit.
+    Log log(clock);
+    ASSERT_TRUE(log.Open(logPath));
+    for (std::size_t i = 0; i < perFile - 10; ++i) log.Write(Level::Error, body);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "log.2.txt"));
+    EXPECT_EQ(lines(ReadFile(logPath)).size(), perFile);
+    log.Write(Level::Error, "first of the third file");
+  }
+  const auto previous = lines(ReadFile(tmp.path() / "log.1.txt"));
+  ASSERT_EQ(previous.size(), perFile);
+  EXPECT_TRUE(previous.front().find(" INFO  ") != std::string::npos);
+  EXPECT_TRUE(previous.back().ends_with(" ERROR " + body));
+  EXPECT_EQ(ReadFile(logPath), "2024/03/05 07:04:09 ERROR first of the third file\n");
 }
 
 }  // namespace

@@ -88,6 +88,15 @@ TEST(ParseBridgeCallTest, ReadsCallsAndAnswersMalformedOnesWithAnError) {
       {"not json", false, 0, "", nullptr, ""},
       {"", false, 0, "", nullptr, ""},
   };
+  // Nesting the parser refuses is still answered when the id can be read.
+  const std::string deep = std::string(80'000, '[') + std::string(80'000, ']');
+  for (const std::string& message : {R"({"id":10,"op":"X","args":)" + deep + "}", R"({"args":)" + deep + R"(,"id":10})"}) {
+    const auto call = ParseBridgeCall(message);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->id, 10);
+    EXPECT_EQ(call->error, "некорректный вызов: JSON вложен глубже 64 уровней");
+  }
+  EXPECT_FALSE(ParseBridgeCall(R"({"op":"X","args":)" + deep + "}"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     const auto call = ParseBridgeCall(c.message);
