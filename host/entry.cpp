@@ -7,6 +7,7 @@
 #include "core/calendar/xmlcalendar.h"
 #include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
+#include "core/paths/files.h"
 #include "host/browser_mode.h"
 #if VELMORA_HAVE_DESKTOP
 #include "host/desktop_mode.h"
@@ -19,13 +20,31 @@ Startup::Startup(Options options, paths::Environment env) : options_(std::move(o
 
 Startup::~Startup() { Shutdown(); }
 
-bool Startup::PrepareDataFolder() {
+Startup::FolderState Startup::PrepareDataFolder() {
   paths_ = paths::Paths::Resolve(env_, options_.dataDir);
+  // The lock file lives in the folder, so the folder itself is made first.
+  if (auto made = files::MakeDirs(paths_->DataDir()); !made) {
+    logging::Errorf("каталог данных: {}", made.error().message);
+    return FolderState::Failed;
+  }
+  auto lock = linux_platform::DataFolderLock::Take(paths_->DataDir());
+  if (!lock) {
+    logging::Errorf("каталог данных: {}", lock.error().message);
+    return FolderState::Failed;
+  }
+  if (!*lock) {
+    refusal_ = "Каталог данных " + paths_->DataDir() +
+               " уже открыт другой запущенной копией Velmora (окном или velmora --serve). Две копии на одной "
+               "папке не запускаются: закройте ту копию или укажите другую папку параметром --data-dir.";
+    logging::Errorf("{}", refusal_);
+    return FolderState::Busy;
+  }
+  folderLock_ = std::move(*lock);
   if (auto ensured = paths_->Ensure(); !ensured) {
     logging::Errorf("каталог данных: {}", ensured.error().message);
-    return false;
+    return FolderState::Failed;
   }
-  return true;
+  return FolderState::Ready;
 }
 
 void Startup::OpenLog() {
@@ -81,7 +100,18 @@ int Run(const Options& options, const paths::Environment& env) {
   if (!options.serve && !(instance = TakeSingleInstance())) return 0;
 #endif
   Startup startup(options, env);
-  if (!startup.PrepareDataFolder()) return 1;
+  switch (startup.PrepareDataFolder()) {
+    case Startup::FolderState::Ready:
+      break;
+    case Startup::FolderState::Busy:
+#if VELMORA_HAVE_DESKTOP
+      // Started from the desktop there may be no terminal to read the log line in.
+      if (!options.serve) ShowStartupRefusal(startup.refusal());
+#endif
+      return 1;
+    case Startup::FolderState::Failed:
+      return 1;
+  }
   startup.OpenLog();
   startup.LoadConfig();
   if (!startup.OpenStore()) return 1;
