@@ -29,17 +29,18 @@ Startup::FolderState Startup::PrepareDataFolder() {
   }
   auto lock = linux_platform::DataFolderLock::Take(paths_->DataDir());
   if (!lock) {
-    logging::Errorf("каталог данных: {}", lock.error().message);
-    return FolderState::Failed;
-  }
-  if (!*lock) {
+    // A folder that cannot hold a lock (a read-only medium, a share without locks) is still
+    // the user's data: the program runs on it unguarded rather than not at all.
+    logging::Errorf("каталог данных: блокировка не взята: {}", lock.error().message);
+  } else if (!*lock) {
     refusal_ = "Каталог данных " + paths_->DataDir() +
                " уже открыт другой запущенной копией Velmora (окном или velmora --serve). Две копии на одной "
                "папке не запускаются: закройте ту копию или укажите другую папку параметром --data-dir.";
     logging::Errorf("{}", refusal_);
     return FolderState::Busy;
+  } else {
+    folderLock_ = std::move(*lock);
   }
-  folderLock_ = std::move(*lock);
   if (auto ensured = paths_->Ensure(); !ensured) {
     logging::Errorf("каталог данных: {}", ensured.error().message);
     return FolderState::Failed;

@@ -34,7 +34,8 @@ class Startup {
   // held, and it is held until this object goes. On failure logs, to the standard error
   // stream as no log file is open yet, "каталог данных: ..." and returns Failed, or, when
   // another running program holds the folder, the text saying so (kept in refusal()) and
-  // returns Busy.
+  // returns Busy. A lock that cannot be taken for another reason is logged and start-up goes
+  // on without it.
   [[nodiscard]] FolderState PrepareDataFolder();
   // Why the data folder was refused (Busy), for the user.
   [[nodiscard]] const std::string& refusal() const { return refusal_; }
