@@ -175,19 +175,10 @@
     V.on('panel:shown', function () {
       if (!inNotifyMode()) drawInline();
     });
-    // Notes raised before the page could hear of them (at start, or before the page was
-    // loaded again) are shown as they would have been: inline in an open panel, as the
-    // compact window while the panel is collapsed to its tab.
     return V.app()
       .GetActiveNotifications()
       .then(function (list) {
-        if (!Array.isArray(list) || !list.length) return;
-        if (windowless) return update(list, true);
-        return V.app()
-          .IsCollapsed()
-          .then(function (collapsed) {
-            update(list, !collapsed);
-          });
+        if (Array.isArray(list) && list.length) update(list, true);
       })
       .catch(function () {});
   }
