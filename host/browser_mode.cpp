@@ -11,6 +11,7 @@
 #include "host/serve/downloads.h"
 #include "host/serve/run.h"
 #include "platform/headless/headless.h"
+#include "platform/linux/runtime_dir.h"
 
 namespace velmora::host {
 
@@ -23,7 +24,10 @@ int RunBrowserMode(Startup& startup, const Options& options) {
     logging::Errorf("frontend assets: {}", assets.error().message);
     return 1;
   }
-  auto downloads = serve::Downloads::Create();
+  // The user's private runtime folder, which the system also clears at logout; the
+  // temporary folder only when there is none.
+  const auto runtime = linux_platform::UserRuntimeDir();
+  auto downloads = serve::Downloads::Create(runtime ? *runtime : "");
   if (!downloads) {
     logging::Errorf("браузерный режим: {}", downloads.error().message);
     return 1;

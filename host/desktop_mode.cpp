@@ -138,6 +138,10 @@ std::unique_ptr<linux_platform::SingleInstanceLock> TakeSingleInstance() {
   return nullptr;
 }
 
+void ShowStartupRefusal(const std::string& text) {
+  if (gtk::OpenDisplay()) gtk::ShowMessageBox("Velmora", text);
+}
+
 int RunDesktopMode(Startup& startup, const Options& options) {
   auto assets = FrontendAssets();
   if (!assets) {

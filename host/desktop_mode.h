@@ -3,6 +3,7 @@
 // panel window with the page and the App until the App's quit action, SIGTERM or SIGINT.
 
 #include <memory>
+#include <string>
 
 #include "host/command_line.h"
 #include "host/entry.h"
@@ -14,6 +15,10 @@ namespace velmora::host {
 // and returns it; when another copy holds it, signals that copy to show its panel, shows
 // "Velmora уже запущена." and returns nullptr: the program then ends with 0.
 std::unique_ptr<linux_platform::SingleInstanceLock> TakeSingleInstance();
+
+// Shows the text in a message box titled "Velmora" and waits until it is closed; without a
+// display it has been said on the standard error stream already and nothing more is done.
+void ShowStartupRefusal(const std::string& text);
 
 // Runs the window on what start-up has built, from the front-end files on, and returns the
 // process's exit code; the caller closes the store afterwards.

@@ -7,6 +7,7 @@
 #include "core/calendar/xmlcalendar.h"
 #include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
+#include "core/paths/files.h"
 #include "host/browser_mode.h"
 #if VELMORA_HAVE_DESKTOP
 #include "host/desktop_mode.h"
@@ -19,13 +20,32 @@ Startup::Startup(Options options, paths::Environment env) : options_(std::move(o
 
 Startup::~Startup() { Shutdown(); }
 
-bool Startup::PrepareDataFolder() {
+Startup::FolderState Startup::PrepareDataFolder() {
   paths_ = paths::Paths::Resolve(env_, options_.dataDir);
+  // The lock file lives in the folder, so the folder itself is made first.
+  if (auto made = files::MakeDirs(paths_->DataDir()); !made) {
+    logging::Errorf("каталог данных: {}", made.error().message);
+    return FolderState::Failed;
+  }
+  auto lock = linux_platform::DataFolderLock::Take(paths_->DataDir());
+  if (!lock) {
+    // A folder that cannot hold a lock (a read-only medium, a share without locks) is still
+    // the user's data: the program runs on it unguarded rather than not at all.
+    logging::Errorf("каталог данных: блокировка не взята: {}", lock.error().message);
+  } else if (!*lock) {
+    refusal_ = "Каталог данных " + paths_->DataDir() +
+               " уже открыт другой запущенной копией Velmora (окном или velmora --serve). Две копии на одной "
+               "папке не запускаются: закройте ту копию или укажите другую папку параметром --data-dir.";
+    logging::Errorf("{}", refusal_);
+    return FolderState::Busy;
+  } else {
+    folderLock_ = std::move(*lock);
+  }
   if (auto ensured = paths_->Ensure(); !ensured) {
     logging::Errorf("каталог данных: {}", ensured.error().message);
-    return false;
+    return FolderState::Failed;
   }
-  return true;
+  return FolderState::Ready;
 }
 
 void Startup::OpenLog() {
@@ -81,7 +101,18 @@ int Run(const Options& options, const paths::Environment& env) {
   if (!options.serve && !(instance = TakeSingleInstance())) return 0;
 #endif
   Startup startup(options, env);
-  if (!startup.PrepareDataFolder()) return 1;
+  switch (startup.PrepareDataFolder()) {
+    case Startup::FolderState::Ready:
+      break;
+    case Startup::FolderState::Busy:
+#if VELMORA_HAVE_DESKTOP
+      // Started from the desktop there may be no terminal to read the log line in.
+      if (!options.serve) ShowStartupRefusal(startup.refusal());
+#endif
+      return 1;
+    case Startup::FolderState::Failed:
+      return 1;
+  }
   startup.OpenLog();
   startup.LoadConfig();
   if (!startup.OpenStore()) return 1;

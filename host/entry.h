@@ -13,6 +13,7 @@
 #include "core/store/store.h"
 #include "core/store/vault.h"
 #include "host/command_line.h"
+#include "platform/linux/data_folder_lock.h"
 
 namespace velmora::host {
 
@@ -27,9 +28,17 @@ class Startup {
   Startup(const Startup&) = delete;
   Startup& operator=(const Startup&) = delete;
 
-  // Chooses and prepares the data folder. On failure logs "каталог данных: ..." (to the
-  // standard error stream, as no log file is open yet) and returns false.
-  [[nodiscard]] bool PrepareDataFolder();
+  enum class FolderState { Ready, Failed, Busy };
+  // Chooses the data folder, creates it and takes its lock, then prepares it (the carry-over
+  // of older data included): nothing in the folder is read or written before the lock is
+  // held, and it is held until this object goes. On failure logs, to the standard error
+  // stream as no log file is open yet, "каталог данных: ..." and returns Failed, or, when
+  // another running program holds the folder, the text saying so (kept in refusal()) and
+  // returns Busy. A lock that cannot be taken for another reason is logged and start-up goes
+  // on without it.
+  [[nodiscard]] FolderState PrepareDataFolder();
+  // Why the data folder was refused (Busy), for the user.
+  [[nodiscard]] const std::string& refusal() const { return refusal_; }
   // Opens the log file and logs "запуск Velmora"; when the file cannot be opened, log lines
   // keep going to the standard error stream and nothing is said about it.
   void OpenLog();
@@ -61,6 +70,8 @@ class Startup {
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;
+  std::unique_ptr<linux_platform::DataFolderLock> folderLock_;  // released after the store closes
+  std::string refusal_;
   config::Config config_;
   SystemClock clock_;
   std::unique_ptr<VaultKeySource> vaultKeys_;  // outlives the store that uses it

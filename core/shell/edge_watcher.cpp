@@ -12,16 +12,21 @@ std::int32_t scaled(std::int32_t logical, double scale) { return static_cast<std
 
 EdgeAction EdgeDwell::Tick(TimePoint now, platform::Point p, const EdgeGeometry& g, bool visible, EdgeFlags flags) {
   const bool left = g.Side == "left";
+  // Only the horizontal distance counts: the pointer may be above or below the panel.
+  if (visible && !wasVisible_) reached_ = false;
+  wasVisible_ = visible;
   if (visible) {
     showSince_.reset();
+    if (left ? p.X <= g.PanelInner : p.X >= g.PanelInner) reached_ = true;
     if (flags.pinned || flags.dragging) {
       hideSince_.reset();
       return EdgeAction::None;
     }
     const std::int32_t away = scaled(timing_.AwayZone, g.Scale);
-    // Only the horizontal distance counts: the pointer may leave above or below the panel.
     const bool isAway = left ? p.X > g.PanelInner + away : p.X < g.PanelInner - away;
-    if (!isAway) {
+    // A panel brought up by the hotkey, the tray or the tab while the pointer is far off
+    // stays until the user has had the chance to move over it.
+    if (!isAway || !reached_) {
       hideSince_.reset();
       return EdgeAction::None;
     }

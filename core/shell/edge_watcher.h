@@ -70,7 +70,8 @@ class EdgeDwell {
 
   // One tick: Show when the hidden panel's pointer has rested in the edge zone for ShowDelay,
   // Hide when the shown panel's pointer has stayed away for HideDelay (the timer concerned
-  // then starts afresh), else None.
+  // then starts afresh), else None. Staying away counts only once the pointer has been over
+  // the panel since it was last seen shown: one shown from afar is left for the user to reach.
   EdgeAction Tick(TimePoint now, platform::Point pointer, const EdgeGeometry& geometry, bool visible, EdgeFlags flags);
 
   [[nodiscard]] bool showTimerRunning() const { return showSince_.has_value(); }
@@ -80,6 +81,8 @@ class EdgeDwell {
   EdgeTiming timing_;
   std::optional<TimePoint> showSince_;
   std::optional<TimePoint> hideSince_;
+  bool wasVisible_ = false;  // the panel was shown at the last tick
+  bool reached_ = false;     // the pointer has been over the panel since it was shown
 };
 
 // What the watcher asks of its owner; all run on the watcher's thread, one at a time.

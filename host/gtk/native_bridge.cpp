@@ -1,5 +1,6 @@
 #include "host/gtk/native_bridge.h"
 
+#include <deque>
 #include <exception>
 #include <string>
 #include <utility>
@@ -18,6 +19,11 @@ struct NativeBridge::State {
   // settle a call of the present page that happens to have the same id.
   std::uint64_t generation = 0;
   bool pageReady = false;
+  // Events sent while no page could take them (before the first page has loaded, while a
+  // new one loads), oldest first, delivered once it has. A note the scheduler raises at
+  // start is marked announced at once and not raised again that day: dropping its event
+  // would lose it.
+  std::deque<std::string> waiting;
   std::function<void()> firstSettled;  // run once, then cleared
 };
 
@@ -78,8 +84,16 @@ NativeBridge::~NativeBridge() {
 void NativeBridge::OnFirstSettled(std::function<void()> hook) { state_->firstSettled = std::move(hook); }
 
 void NativeBridge::Emit(std::string_view name, const Json& payload) {
-  PostToMain([state = state_, script = DispatchScript(name, payload)] {
-    if (state->view && state->pageReady) evaluate(state->view, script);
+  PostToMain([state = state_, script = DispatchScript(name, payload)]() mutable {
+    if (!state->view) return;
+    if (state->pageReady) {
+      evaluate(state->view, script);
+      return;
+    }
+    // A page that never loads must not make the queue grow without end; the newest events
+    // (the latest state of what they carry) are the ones kept.
+    if (state->waiting.size() >= kMaxWaitingEvents) state->waiting.pop_front();
+    state->waiting.push_back(std::move(script));
   });
 }
 
@@ -90,6 +104,8 @@ void NativeBridge::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     state.pageReady = false;
   } else if (event == WEBKIT_LOAD_FINISHED) {
     state.pageReady = true;
+    // In the order they were sent, ahead of any event sent from now on.
+    for (const std::string& script : std::exchange(state.waiting, {})) evaluate(state.view, script);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ namespace velmora::gtk {
 // The name of the page's message handler (window.webkit.messageHandlers.velmora).
 inline constexpr const char* kBridgeHandlerName = "velmora";
 
+// Events kept for a page that has not loaded yet.
+inline constexpr std::size_t kMaxWaitingEvents = 256;
+
 // Thread contract: built, wired and destroyed on the main thread; Emit may be called from any
 // thread while the bridge exists. The owner detaches the core (App::Attach(nullptr)) before
 // destroying the bridge, and stops the pool before it, so that no call is still running.
@@ -31,8 +35,10 @@ class NativeBridge final : public EventSink {
   NativeBridge(const NativeBridge&) = delete;
   NativeBridge& operator=(const NativeBridge&) = delete;
 
-  // Delivers the event to the page once the page has loaded; dropped before that, while a
-  // new page is loading, and after the bridge is gone. Never waits for the page.
+  // Delivers the event to the page once the page has loaded: an event sent before that (at
+  // start, or while a new page loads) waits and is delivered, in order, when it has; at most
+  // kMaxWaitingEvents wait, the oldest dropped beyond. Dropped after the bridge is gone.
+  // Never waits for the page.
   void Emit(std::string_view name, const Json& payload) override;
 
   // Called once on the main thread when the page's first call has been settled inside the

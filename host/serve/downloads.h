@@ -26,7 +26,9 @@ class Downloads {
   // Files reserved and not yet fetched; the oldest is forgotten (and its file removed) beyond it.
   static constexpr std::size_t kMaxPending = 16;
 
-  // A spool folder (0700) made under `parent` (the system's temporary folder when empty).
+  // A spool folder (0700) "velmora-downloads-<pid>-XXXXXX" made under `parent` (the system's
+  // temporary folder when empty). Spool folders left there by runs that did not end cleanly
+  // (this user's, named for a process that no longer exists) are removed first.
   static Result<std::unique_ptr<Downloads>> Create(const std::string& parent = "");
   ~Downloads();  // removes the spool folder with what is left in it
   Downloads(const Downloads&) = delete;

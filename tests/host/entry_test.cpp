@@ -35,6 +35,51 @@ struct Outcome {
   std::string err;
 };
 
+// A `velmora --serve` left running while the test runs others beside it; stopped with SIGTERM
+// (or killed, as a crash would end it) by the test, else when the object goes.
+class RunningServe {
+ public:
+  RunningServe(const fs::path& root, const fs::path& dataDir) : out_(root / ("serve-" + dataDir.filename().string())) {
+    std::vector<std::string> envStrings = IsolatedEnvironment(root);
+    std::vector<char*> envp = ExecArray(envStrings);
+    std::vector<std::string> argStrings{VELMORA_BINARY, "--serve", "--port", "0", "--data-dir", dataDir.string()};
+    std::vector<char*> argv = ExecArray(argStrings);
+    WriteFile(out_, "");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (!std::freopen(out_.c_str(), "w", stdout)) ::_exit(127);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~RunningServe() { (void)End(SIGTERM); }
+  RunningServe(const RunningServe&) = delete;
+  RunningServe& operator=(const RunningServe&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // Whether it printed its address (start-up done) within 30 s.
+  bool Serving() {
+    for (int i = 0; i < 3000; ++i) {
+      if (ReadFile(out_).find('\n') != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Sends the signal and returns the exit code (-1 when ended by a signal).
+  int End(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  fs::path out_;
+  pid_t pid_ = -1;
+};
+
 class VelmoraRun : public ::testing::Test {
  protected:
   [[nodiscard]] fs::path dataDir() const { return tmp.path() / "data"; }
@@ -281,6 +326,82 @@ TEST_F(VelmoraRun, OlderInstallationIsCarriedIntoANewDataFolder) {
   ASSERT_EQ(runOnData().exitCode, 0);
   EXPECT_EQ(ReadFile(dataDir() / "config.json"), R"({"settings": {"theme": "sunset"}})");
   EXPECT_EQ(profileRows(dataDir() / "panel.db"), profileRows(legacy / "panel.db"));
+}
+
+// One program per data folder: a second browser mode, and a desktop copy, on the folder of a
+// running browser mode end at once with a message naming the folder, before they read or write
+// anything there (the log included); on another folder both run.
+TEST_F(VelmoraRun, ASecondProgramOnTheSameDataFolderIsRefused) {
+  RunningServe first(tmp.path(), dataDir());
+  ASSERT_TRUE(first.Serving());
+  const std::string log = ReadFile(dataDir() / "log.txt");
+  const std::string config = ReadFile(dataDir() / "config.json");
+  const std::string refusal = "Каталог данных " + dataDir().string() + " уже открыт другой запущенной копией Velmora";
+
+  const Outcome serve = runOnData();
+  EXPECT_EQ(serve.exitCode, 1);
+  EXPECT_EQ(serve.out, "") << "the second browser mode served";
+  EXPECT_NE(serve.err.find(refusal), std::string::npos) << serve.err;
+
+#if VELMORA_HAVE_DESKTOP
+  // The desktop copy (its own runtime folder is free, so its single-instance check passes);
+  // with no display it says so on the standard error stream only.
+  fs::create_directories(tmp.path() / "xdg-runtime");
+  fs::permissions(tmp.path() / "xdg-runtime", fs::perms::owner_all);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const Outcome desktop = run({"--data-dir", dataDir().string()});
+  if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(desktop.exitCode, 1);
+  EXPECT_NE(desktop.err.find(refusal), std::string::npos) << desktop.err;
+  EXPECT_EQ(desktop.err.find("нет дисплея"), std::string::npos) << desktop.err;
+#endif
+  EXPECT_EQ(ReadFile(dataDir() / "log.txt"), log);
+  EXPECT_EQ(ReadFile(dataDir() / "config.json"), config);
+
+  // Another folder is another program's.
+  RunningServe other(tmp.path(), tmp.path() / "other");
+  EXPECT_TRUE(other.Serving());
+  EXPECT_EQ(other.End(SIGTERM), 0);
+  EXPECT_EQ(first.End(SIGTERM), 0);
+  // The folder is free again once its program has ended, also when it was killed.
+  RunningServe killed(tmp.path(), dataDir());
+  ASSERT_TRUE(killed.Serving());
+  killed.End(SIGKILL);
+  EXPECT_EQ(runOnData().exitCode, 0);
+}
+
+// Browser mode keeps its download spool in the user's runtime folder; a run that was killed
+// leaves it behind, and the next run removes it.
+TEST_F(VelmoraRun, TheDownloadSpoolOfAKilledRunIsRemovedByTheNext) {
+  const fs::path runtime = tmp.path() / "xdg-runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const auto spools = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(runtime))
+      if (e.path().filename().string().starts_with("velmora-downloads-")) names.push_back(e.path().filename());
+    return names;
+  };
+
+  RunningServe crashed(tmp.path(), dataDir());
+  ASSERT_TRUE(crashed.Serving());
+  const std::string prefix = "velmora-downloads-" + std::to_string(crashed.pid()) + "-";
+  const auto left = spools();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(prefix)) << left[0];
+  crashed.End(SIGKILL);
+  EXPECT_EQ(spools(), left) << "nobody removes it while no program runs";
+
+  RunningServe next(tmp.path(), dataDir());
+  ASSERT_TRUE(next.Serving());
+  const auto now = spools();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_TRUE(now[0].starts_with("velmora-downloads-" + std::to_string(next.pid()) + "-")) << now[0];
+  EXPECT_EQ(next.End(SIGTERM), 0);
+  EXPECT_TRUE(spools().empty()) << "a clean end removes its own";
 }
 
 }  // namespace

@@ -343,7 +343,13 @@ TEST_F(EdgePanelTest, StartUpRunsTheEdgeWatcherOnThePanelsEdge) {
   app->context().setConfig(config);
   OkCall("SetPinned", Json::array({false}));
   app->panel().applyPlacement();
-  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed(); }));  // 1000 is away from 380 too
+  // Shown while the pointer was far off, the panel waits for it to come over the panel (inner
+  // edge 380) before leaving it counts; 1000 is away from 380 too.
+  pointer.MoveTo({200, 500});
+  const int over = pointer.Reads();
+  ASSERT_TRUE(eventually([&] { return pointer.Reads() > over + 5; }));
+  pointer.MoveTo({1000, 500});
+  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed(); }));
   pointer.MoveTo({1, 500});
   ASSERT_TRUE(eventually([&] { return app->panel().expanded(); }));
   EXPECT_EQ(log->last(), (FakeWindowLog::Placed{0, 0, 380, 1040}));
@@ -352,6 +358,33 @@ TEST_F(EdgePanelTest, StartUpRunsTheEdgeWatcherOnThePanelsEdge) {
   const int after = pointer.Reads();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(pointer.Reads(), after) << "the watcher outlived the shutdown";
+}
+
+// Brought up by the hotkey, the tray or a tab click while the pointer is far away, the panel
+// used to be hidden again by the away rule before the user could move to it.
+TEST_F(EdgePanelTest, PanelShownFromAfarStaysUntilThePointerHasBeenOverIt) {
+  config.Settings.EdgeShow = true;
+  pointer.MoveTo({600, 500});
+  MakeWatchedApp();
+  app->Start();
+  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed() && pointer.Reads() > 5; }));
+  OkCall("ShowPanel");
+  int reads = pointer.Reads();
+  ASSERT_TRUE(eventually([&] { return pointer.Reads() > reads + 100; }));  // 20 × the hide delay
+  EXPECT_TRUE(app->panel().expanded()) << "hidden before the pointer reached it";
+
+  pointer.MoveTo({1700, 500});  // over the panel (inner edge 1540)
+  reads = pointer.Reads();
+  ASSERT_TRUE(eventually([&] { return pointer.Reads() > reads + 5; }));
+  EXPECT_TRUE(app->panel().expanded());
+  pointer.MoveTo({600, 500});
+  ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed(); }));
+
+  // Each showing waits afresh: the earlier visit does not count for the next one.
+  OkCall("TogglePanel");
+  reads = pointer.Reads();
+  ASSERT_TRUE(eventually([&] { return pointer.Reads() > reads + 100; }));
+  EXPECT_TRUE(app->panel().expanded());
 }
 
 TEST_F(EdgePanelTest, WithoutEdgeShowTheEdgeDoesNotOpenThePanel) {

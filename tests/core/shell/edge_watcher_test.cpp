@@ -39,6 +39,13 @@ class Ticker {
     return at;
   }
 
+  // One tick of the shown panel with the pointer over it, which lets the away rule start.
+  Ticker& reach() {
+    const std::int32_t over = geometry.Side == "left" ? geometry.PanelInner - 10 : geometry.PanelInner + 10;
+    EXPECT_EQ(tick({over, 500}, true), EdgeAction::None);
+    return *this;
+  }
+
   EdgeDwell dwell{EdgeTiming{}};
   EdgeGeometry geometry;
   EdgeFlags flags{.enabled = true};
@@ -78,20 +85,54 @@ TEST(EdgeDwell, EdgeZoneBoundsAreInclusive) {
 }
 
 TEST(EdgeDwell, StayingAwayHidesAfterTheDelay) {
-  // Inner edge 1540, away zone 48: 1492 is within reach, 1491 is away.
-  EXPECT_TRUE(Ticker().hold({1492, 500}, true, 20, EdgeAction::Hide).empty());
+  // Inner edge 1540, away zone 48: 1492 is within reach, 1491 is away. Each panel has been
+  // reached at tick 0; the away count starts at tick 1 and fires 450 ms later, at tick 10.
+  EXPECT_TRUE(Ticker().reach().hold({1492, 500}, true, 20, EdgeAction::Hide).empty());
   Ticker t;
-  EXPECT_EQ(t.hold({1491, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));  // 450 ms after tick 0
+  EXPECT_EQ(t.reach().hold({1491, 500}, true, 11, EdgeAction::Hide), (std::vector<int>{10}));
   // The vertical position plays no part.
-  EXPECT_EQ(Ticker().hold({100, -5000}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));
+  EXPECT_EQ(Ticker().reach().hold({100, -5000}, true, 11, EdgeAction::Hide), (std::vector<int>{10}));
   // On the left the away side is to the right: inner 380 + 48.
-  EXPECT_TRUE(Ticker(kLeft).hold({428, 500}, true, 20, EdgeAction::Hide).empty());
-  EXPECT_EQ(Ticker(kLeft).hold({429, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));
+  EXPECT_TRUE(Ticker(kLeft).reach().hold({428, 500}, true, 20, EdgeAction::Hide).empty());
+  EXPECT_EQ(Ticker(kLeft).reach().hold({429, 500}, true, 11, EdgeAction::Hide), (std::vector<int>{10}));
   // Scale 1.5: away zone 72.
   EdgeGeometry scaled = kRight;
   scaled.Scale = 1.5;
-  EXPECT_TRUE(Ticker(scaled).hold({1468, 500}, true, 20, EdgeAction::Hide).empty());
-  EXPECT_EQ(Ticker(scaled).hold({1467, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{9}));
+  EXPECT_TRUE(Ticker(scaled).reach().hold({1468, 500}, true, 20, EdgeAction::Hide).empty());
+  EXPECT_EQ(Ticker(scaled).reach().hold({1467, 500}, true, 11, EdgeAction::Hide), (std::vector<int>{10}));
+}
+
+// Shown by the hotkey, the tray or a tab click with the pointer far off: the panel waits for
+// the pointer to come over it (within reach is not enough), and only then does staying away
+// hide it. Every new showing asks for the pointer again.
+TEST(EdgeDwell, PanelShownFromAfarWaitsUntilThePointerHasBeenOverIt) {
+  for (const EdgeGeometry& g : {kRight, kLeft}) {
+    const bool left = g.Side == "left";
+    const std::int32_t far = left ? 1500 : 100;
+    const std::int32_t withinReach = left ? g.PanelInner + 20 : g.PanelInner - 20;
+    const std::int32_t over = g.PanelInner;  // the inner edge itself counts
+    Ticker t(g);
+    t.hold({far, 500}, false, 5, EdgeAction::Hide);
+    EXPECT_TRUE(t.hold({far, 500}, true, 100, EdgeAction::Hide).empty()) << g.Side;
+    EXPECT_FALSE(t.dwell.hideTimerRunning());
+    EXPECT_TRUE(t.hold({withinReach, 500}, true, 5, EdgeAction::Hide).empty());
+    EXPECT_TRUE(t.hold({far, 500}, true, 100, EdgeAction::Hide).empty()) << "near is not over: " << g.Side;
+    t.hold({over, 500}, true, 1, EdgeAction::Hide);  // tick 210
+    EXPECT_EQ(t.hold({far, 500}, true, 11, EdgeAction::Hide), (std::vector<int>{220})) << g.Side;
+
+    // Hidden, then shown again from afar: reached no longer.
+    t.hold({far, 500}, false, 2, EdgeAction::Hide);
+    EXPECT_TRUE(t.hold({far, 500}, true, 50, EdgeAction::Hide).empty()) << g.Side;
+  }
+}
+
+// Opened from the edge, the pointer is over the panel from its first shown tick: moving away
+// hides it as before.
+TEST(EdgeDwell, PanelOpenedFromTheEdgeHidesWhenThePointerLeaves) {
+  Ticker t;
+  EXPECT_EQ(t.hold({1919, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
+  t.hold({1919, 500}, true, 1, EdgeAction::Hide);
+  EXPECT_EQ(t.hold({100, 500}, true, 11, EdgeAction::Hide), (std::vector<int>{17}));
 }
 
 TEST(EdgeDwell, ComingBackWithinReachStopsTheHideCount) {
@@ -106,10 +147,11 @@ TEST(EdgeDwell, PinnedOrDraggingNeverHidesAndClearingCountsAfresh) {
   for (bool pin : {true, false}) {
     Ticker t;
     (pin ? t.flags.pinned : t.flags.dragging) = true;
+    t.reach();
     EXPECT_TRUE(t.hold({100, 500}, true, 100, EdgeAction::Hide).empty()) << pin;
     (pin ? t.flags.pinned : t.flags.dragging) = false;
-    // Cleared at tick 100: hidden 450 ms later, at tick 109.
-    EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{109})) << pin;
+    // Cleared at tick 101: hidden 450 ms later, at tick 110.
+    EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{110})) << pin;
   }
 }
 
@@ -118,7 +160,8 @@ TEST(EdgeDwell, DisabledEdgeShowsNothingButStillHides) {
   t.flags.enabled = false;
   EXPECT_TRUE(t.hold({1919, 500}, false, 40, EdgeAction::Show).empty());
   EXPECT_FALSE(t.dwell.showTimerRunning());
-  EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{49}));
+  t.reach();  // tick 40
+  EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{50}));
 }
 
 TEST(EdgeDwell, VisibilityChangeStopsTheOtherTimer) {
@@ -131,7 +174,7 @@ TEST(EdgeDwell, VisibilityChangeStopsTheOtherTimer) {
   EXPECT_FALSE(t.dwell.showTimerRunning());
   EXPECT_EQ(t.hold({1919, 500}, false, 7, EdgeAction::Show), (std::vector<int>{10}));
 
-  t.hold({100, 500}, true, 3, EdgeAction::Hide);
+  t.reach().hold({100, 500}, true, 3, EdgeAction::Hide);
   EXPECT_TRUE(t.dwell.hideTimerRunning());
   t.hold({100, 500}, false, 1, EdgeAction::Hide);
   EXPECT_FALSE(t.dwell.hideTimerRunning());

@@ -110,5 +110,39 @@ TEST_F(DesktopTest, SecondCopySignalsTheFirstShowsItsMessageAndEnds) {
   EXPECT_EQ(*firstCode, 0) << output("first");
 }
 
+// One program per data folder: browser mode on the folder of a running desktop copy ends at
+// once with a message naming the folder, before it writes anything there; a second desktop
+// copy on that folder still meets the single-instance check first (signal, message, 0).
+TEST_F(DesktopTest, BrowserModeOnTheFolderOfARunningDesktopCopyIsRefused) {
+  const std::string data = tmp.file("data");
+  auto first = start("first", {"--data-dir", data});
+  ASSERT_TRUE(WaitUntil([&] { return !x11.FindByRole("VelmoraEdgeTab", first->pid()).empty(); }, 30s))
+      << "the edge tab never showed:\n" << output("first");
+  const std::string log = ReadFile(fs::path(data) / "log.txt");
+
+  auto serve = start("serve", {"--serve", "--port", "0", "--data-dir", data});
+  const auto code = serve->Wait(20s);
+  ASSERT_TRUE(code.has_value()) << "browser mode ran beside the desktop copy";
+  EXPECT_EQ(*code, 1);
+  EXPECT_NE(output("serve").find("Каталог данных " + data + " уже открыт другой запущенной копией Velmora"),
+            std::string::npos)
+      << output("serve");
+  EXPECT_EQ(ReadFile(tmp.file("serve.out")), "") << "browser mode served";
+  EXPECT_EQ(ReadFile(fs::path(data) / "log.txt"), log) << "the refused copy wrote to the log";
+
+  auto second = start("second", {"--data-dir", data});
+  std::vector<Window> box;
+  ASSERT_TRUE(WaitUntil([&] { return !(box = x11.Find("Velmora", second->pid())).empty(); }, 30s))
+      << output("second");
+  ASSERT_TRUE(WaitUntil([&] { return !x11.Find("Velmora", first->pid()).empty(); }, 10s)) << "no show signal";
+  x11.RequestClose(box.front());
+  EXPECT_EQ(second->Wait(10s), std::optional<int>(0));
+  EXPECT_EQ(output("second").find("Каталог данных"), std::string::npos) << output("second");
+
+  const auto firstCode = first->Terminate(20s);
+  ASSERT_TRUE(firstCode.has_value());
+  EXPECT_EQ(*firstCode, 0) << output("first");
+}
+
 }  // namespace
 }  // namespace velmora::testing

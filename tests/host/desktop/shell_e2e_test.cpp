@@ -5,11 +5,14 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -369,6 +372,98 @@ TEST_F(ShellTest, PinnedAndNotifyModeThroughThePage) {
   const auto compact = x11.Find("Velmora");
   ASSERT_FALSE(compact.empty()) << "notify mode was hidden for the pointer being away";
   EXPECT_EQ(x11.GeometryOf(compact.front()), (Geometry{1548, 772, 364, 300}));
+}
+
+// Brought up by the hotkey with the pointer far off, the panel stays until the pointer has
+// been over it; only then does moving away hide it.
+TEST_F(ShellTest, PanelShownByTheHotkeyWaitsForThePointer) {
+  auto p = start({{"hotkey", "Ctrl+Alt+J"}, {"tabOpen", "edge"}});
+  waitCollapsed(*p);
+  ASSERT_EQ(xdotool("mousemove 600 500"), 0);
+  ASSERT_EQ(xdotool("key ctrl+alt+j"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(panelShown(p->pid())) << "hidden before the pointer could reach it";
+  ASSERT_EQ(xdotool("mousemove 1700 500"), 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(panelShown(p->pid()));
+  ASSERT_EQ(xdotool("mousemove 600 500"), 0);
+  EXPECT_TRUE(WaitUntil([&] { return collapsed(p->pid()); }, 10s));
+}
+
+// The morning's notes: a step due today and the program started collapsed, as at login. The
+// scheduler's first pass may come before the page has loaded; the compact notification window
+// must still come up by itself, without the panel being opened.
+TEST_F(ShellTest, NoteDueAtStartShowsTheNotifyWindowWithoutOpeningThePanel) {
+  fs::create_directories(dataDir());
+  {
+    // The track is made through browser mode on the same folder, which is then ended.
+    ChildProcess serve({VELMORA_BINARY, "--serve", "--port", "0", "--data-dir", dataDir()}, {},
+                       tmp.file("serve.out"), tmp.file("serve.err"));
+    std::smatch m;
+    std::string line;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          line = ReadFile(tmp.file("serve.out"));
+          return std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\n)"));
+        },
+        30s))
+        << ReadFile(tmp.file("serve.err"));
+    httplib::Client http("127.0.0.1", std::stoi(m[1]));
+    const std::string token = m[2];
+    auto call = [&](const std::string& op, const Json& args) -> Json {
+      auto r = http.Post("/api/call", {{"X-Velmora-Token", token}}, Json{{"op", op}, {"args", args}}.dump(),
+                         "application/json");
+      EXPECT_TRUE(r && r->status == 200) << op << ": " << (r ? r->body : "no answer");
+      if (!r) return Json();
+      auto parsed = ParseJson(r->body);
+      return parsed ? (*parsed)["result"] : Json();
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    const Json step{{"title", "Сдать отчёт"}, {"descr", ""}, {"dateMode", "computed"}, {"fixedDate", ""},
+                    {"anchor", "start"}, {"offsetN", 0}, {"offsetUnit", "day"}, {"moveOffHoliday", false},
+                    {"reminders", Json::array()}, {"outcomes", Json::array()}};
+    const Json track{{"id", 0}, {"name", "Утренняя проверка"}, {"descr", ""}, {"mode", "simple"},
+                     {"startDate", today}, {"repeatOn", false}, {"repeatN", 1}, {"repeatUnit", "month"},
+                     {"repeatAnchor", "actual"}, {"notifyTime", "00:00"}, {"active", true},
+                     {"steps", Json::array({step})}};
+    const Json id = call("SaveTrack", Json::array({track}));
+    ASSERT_TRUE(id.is_number_integer()) << id.dump();
+    call("StartTrack", Json::array({id, today}));
+    ASSERT_EQ(serve.Terminate(20s), std::optional<int>(0));
+  }
+
+  auto p = start({{"panelSide", "right"}, {"tabOpen", "edge"}});
+  Geometry seen;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto w = panel(p->pid());
+        if (!w) return false;
+        seen = x11.GeometryOf(*w);
+        return seen.width == 364;
+      },
+      30s))
+      << "no compact window; last seen " << seen.x << "," << seen.y << " " << seen.width << "×" << seen.height
+      << "\n" << output();
+  // In the bottom corner of the panel's side, as tall as its one card, the tab out of the way.
+  EXPECT_EQ(seen.x, 1548);
+  EXPECT_EQ(seen.y + seen.height, 1072);
+  EXPECT_GT(seen.height, 60);
+  EXPECT_LT(seen.height, 400);
+  EXPECT_TRUE(WaitUntil([&] { return !tab(p->pid()); }, 5s)) << "the tab stayed beside the compact window";
+  // Still the compact window a moment later: the pointer being away does not hide it.
+  std::this_thread::sleep_for(1s);
+  const auto still = panel(p->pid());
+  ASSERT_TRUE(still.has_value());
+  EXPECT_EQ(x11.GeometryOf(*still).width, 364);
+
+  const auto code = p->Terminate(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0) << output();
 }
 
 // Two monitors made of one wide screen: the panel and its tab go to the chosen one.

@@ -72,7 +72,7 @@ constexpr std::string_view kTestPage = R"(<!doctype html>
 (async function () {
   var V = window.Velmora, a = V.app(), out = { events: [] };
   V.on('test:event', function () { out.events.push(Array.prototype.slice.call(arguments)); });
-  V.on('test:early', function () { out.events.push(['early']); });
+  V.on('test:early', function (text) { out.events.push(['early', text]); });
   try {
     out.bridge = V.__bridge;
     // (Written with <\/ so that this page's own script element is not closed by it.)
@@ -155,8 +155,9 @@ TEST_F(PanelHostTest, PageCallsTheCoreAndReceivesEventsThroughTheNativeBridge) {
   ops.sink = &host.events();
   bool pageReady = false;
   host.OnPageReady([&] { pageReady = true; });
-  // Sent before the page has loaded: dropped, never delivered later.
-  host.events().Emit("test:early", Json::array());
+  // Sent before the page has loaded (as the scheduler's first pass at start may): kept, and
+  // delivered once the page has loaded, ahead of every later event.
+  host.events().Emit("test:early", Json::array({"до загрузки"}));
 
   ASSERT_TRUE(runUntil([&] {
     std::lock_guard lock(ops.mu);
@@ -176,8 +177,9 @@ TEST_F(PanelHostTest, PageCallsTheCoreAndReceivesEventsThroughTheNativeBridge) {
   EXPECT_EQ(report.at("failIsBridgeError"), true);
   EXPECT_EQ(report.at("order"), Json::array({"fast", "slow"}));
   EXPECT_EQ(report.at("badArgs"), Json::array({false, "некорректные аргументы вызова Echo"}));
-  EXPECT_EQ(report.at("events"),
-            Json::array({Json::array({hostile, Json::parse(R"({"n":7})")}), Json::array({"single"})}));
+  EXPECT_EQ(report.at("events"), Json::array({Json::array({"early", "до загрузки"}),
+                                              Json::array({hostile, Json::parse(R"({"n":7})")}),
+                                              Json::array({"single"})}));
   EXPECT_EQ(report.at("missingStatus"), 404);
   EXPECT_EQ(report.at("tplStatus"), 200);
   EXPECT_EQ(report.at("tplBody"), "шаблон /tplfile/7");

@@ -1,6 +1,8 @@
 #include "host/serve/downloads.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,52 @@ TEST(DownloadsTest, TheSpoolIsPrivateBoundedAndRemovedAtTheEnd) {
     EXPECT_TRUE((*downloads)->Take(targets[1].shownAs.substr(Downloads::kPrefix.size())));
   }
   EXPECT_FALSE(fs::exists(dir));
+}
+
+// The id of a process that has ended (and been reaped), so that no process has it for now.
+pid_t endedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// A run that was killed never removes its spool: the next run does, when the folder's process
+// is gone, and leaves alone what belongs to a live run or is not a spool folder at all.
+TEST(DownloadsTest, SpoolsOfEndedRunsAreRemovedAtTheNextStart) {
+  TempDir tmp;
+  const auto spool = [&](pid_t pid, const std::string& tail = "AbC123") {
+    return tmp.path() / ("velmora-downloads-" + std::to_string(pid) + "-" + tail);
+  };
+  const pid_t gone = endedProcess();
+  const fs::path abandoned = spool(gone);
+  fs::create_directories(abandoned / "inner");
+  WriteFile(abandoned / "inner" / "file.csv", "x");
+  // A process that runs: the test's parent (the test runner), and this process itself.
+  const fs::path live = spool(::getppid());
+  const fs::path own = spool(::getpid());
+  // Not the spool's own form, and a link in its place (never followed, never removed).
+  const fs::path odd = tmp.path() / ("velmora-downloads-" + std::to_string(gone) + "-toolongtail");
+  const fs::path older = tmp.path() / "velmora-downloads-Xy12Zq";  // an older version's: owner unknown
+  const fs::path other = tmp.path() / "unrelated";
+  for (const auto& dir : {live, own, odd, older, other}) {
+    fs::create_directories(dir);
+    WriteFile(dir / "keep", "x");
+  }
+  const fs::path linked = spool(endedProcess(), "Link00");
+  fs::create_directory_symlink(other, linked);
+
+  auto downloads = Downloads::Create(tmp.path().string());
+  ASSERT_TRUE(downloads) << downloads.error().message;
+  EXPECT_FALSE(fs::exists(abandoned));
+  for (const auto& dir : {live, own, odd, older, other}) EXPECT_TRUE(fs::exists(dir / "keep")) << dir;
+  EXPECT_TRUE(fs::is_symlink(linked));
+  // The new spool carries this process's id, for the run after it to judge.
+  auto target = (*downloads)->Reserve("a.csv");
+  ASSERT_TRUE(target);
+  const std::string name = fs::path(target->path).parent_path().filename().string();
+  EXPECT_TRUE(name.starts_with("velmora-downloads-" + std::to_string(::getpid()) + "-")) << name;
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// One running program per data folder. Two programs on one folder (a desktop copy and
+// `velmora --serve`, or two of either) would each run a scheduler that raises the same notes,
+// and each would overwrite the other's config.json. The lock is a file inside the folder held
+// with flock for the life of the program; the system drops it when the process ends, also
+// after a crash, so a stale file never blocks a later start.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+
+namespace velmora::linux_platform {
+
+// The lock file's name inside the data folder.
+inline constexpr std::string_view kDataFolderLockName = "velmora.lock";
+
+// Thread contract: taken and released by the start-up thread.
+class DataFolderLock {
+ public:
+  // Takes "<dataDir>/velmora.lock" (created 0600 when missing) without waiting. Returns the
+  // held lock, or nullptr when another running program holds it; fails with
+  // "<operation> <path>: <reason>" when the file cannot be opened or locked.
+  static Result<std::unique_ptr<DataFolderLock>> Take(const std::string& dataDir);
+  ~DataFolderLock();  // releases the lock
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace velmora::linux_platform
