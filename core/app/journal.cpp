@@ -31,7 +31,8 @@ std::string JournalCSV(const std::vector<JournalEntry>& entries) {
   for (const JournalEntry& e : entries) {
     out += csvField(e.RuleName);
     out += ';';
-    out += eventLabel(e.Event);
+    // The event carries the step title the user typed, so it is quoted like the rule name.
+    out += csvField(eventLabel(e.Event));
     out += ';';
     out += e.FactDate;
     out += ';';

@@ -9,9 +9,9 @@ Notifications::Notifications(AppContext& ctx, std::function<bool()> expanded)
     : ctx_(ctx), expanded_(std::move(expanded)) {}
 
 template <class Pred>
-void Notifications::dropIf(Pred pred) {
+bool Notifications::dropIf(Pred pred) {
   std::lock_guard lock(ctx_.notifMu);
-  std::erase_if(notifs_, pred);
+  return std::erase_if(notifs_, pred) > 0;
 }
 
 std::vector<StepNote> Notifications::GetActiveNotifications() const {
@@ -50,8 +50,8 @@ void Notifications::dropTrackNotes(std::int64_t trackId) {
   dropIf([trackId](const StepNote& n) { return n.TrackID == trackId; });
 }
 
-void Notifications::dropProfileNotes(std::int64_t profileId) {
-  dropIf([profileId](const StepNote& n) { return n.ProfileID == profileId; });
+bool Notifications::dropProfileNotes(std::int64_t profileId) {
+  return dropIf([profileId](const StepNote& n) { return n.ProfileID == profileId; });
 }
 
 }  // namespace velmora

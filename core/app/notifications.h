@@ -36,11 +36,12 @@ class Notifications {
   void emitNotifs();
   // Drop notes without sending the queue: the caller sends it in its own order of events.
   void dropTrackNotes(std::int64_t trackId);
-  void dropProfileNotes(std::int64_t profileId);
+  // True when the profile had notes in the queue.
+  bool dropProfileNotes(std::int64_t profileId);
 
  private:
   template <class Pred>
-  void dropIf(Pred pred);
+  bool dropIf(Pred pred);  // true when something was dropped
 
   AppContext& ctx_;
   std::function<bool()> expanded_;

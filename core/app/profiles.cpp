@@ -42,11 +42,14 @@ Status ProfileOps::DeleteProfile(std::int64_t id) {
   if (!files) return Fail(files.error());
   removeTemplateFiles(*files);
   // Notes of the deleted profile's tracks and reminders could never be completed any more.
-  notifs_.dropProfileNotes(id);
+  const bool dropped = notifs_.dropProfileNotes(id);
   if (id == ctx_.currentProfile()) {
     auto first = ctx_.store.FirstProfileID();
     if (!first) return Fail(first.error());
-    return SwitchProfile(*first);
+    Status switched = SwitchProfile(*first);
+    // The cards of the deleted profile's notes are still on screen until the queue is sent.
+    if (dropped) notifs_.emitNotifs();
+    return switched;
   }
   notifs_.emitNotifs();
   return Ok();

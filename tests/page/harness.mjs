@@ -99,11 +99,14 @@ export async function launchBrowser() {
 
 // Opens the panel page in a 380-pixel-wide viewport and waits until the shell has rendered.
 // With `now` ("YYYY-MM-DD HH:MM:SS", local time) the page's Date stands still at that moment
-// (its timers keep running); `beforeLoad` runs on the page before its first script.
-export async function openPanel(browser, app, { now, beforeLoad } = {}) {
+// (its timers keep running); with `fakeTimers` the page's clock and timers are Playwright's, to
+// be paused and stepped by the test (page.clock); `beforeLoad` runs on the page before its
+// first script.
+export async function openPanel(browser, app, { now, fakeTimers, beforeLoad } = {}) {
   const page = await browser.newPage({ viewport: { width: 380, height: 760 }, locale: 'ru-RU' });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
+  if (fakeTimers) await page.clock.install();
   if (now) await page.clock.setFixedTime(new Date(now.replace(' ', 'T')));
   if (beforeLoad) await page.addInitScript(beforeLoad);
   await page.goto(app.url);

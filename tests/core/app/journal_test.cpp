@@ -37,6 +37,20 @@ TEST(JournalCSV, RowsKeepTheirOrderAndLabelTheOldEvents) {
                                      "Срок;step_done:Запросить документы;2026-03-02;2026-03-03 18:40\r\n");
 }
 
+// The event carries the step title as the user typed it: a semicolon, a quote or a line break
+// in it must not shift or split the row.
+TEST(JournalCSV, StepTitlesAreQuotedLikeRuleNames) {
+  const std::vector<JournalEntry> entries{
+      {1, 1, 9, "Срок", "step_done:Запрос; ответ", "2026-03-02", "2026-03-03 18:40"},
+      {2, 1, 9, "Срок", "step_done:Письмо \"ФНС\"", "2026-03-04", "2026-03-04 10:00"},
+      {3, 1, 9, "Срок", "step_done:две\nстроки", "2026-03-05", "2026-03-05 11:00"},
+  };
+  EXPECT_EQ(JournalCSV(entries), kBom + kHeader +
+                                     "Срок;\"step_done:Запрос; ответ\";2026-03-02;2026-03-03 18:40\r\n"
+                                     "Срок;\"step_done:Письмо \"\"ФНС\"\"\";2026-03-04;2026-03-04 10:00\r\n"
+                                     "Срок;\"step_done:две\nстроки\";2026-03-05;2026-03-05 11:00\r\n");
+}
+
 class JournalTest : public AppTest {
  protected:
   void AddEntries() {

@@ -56,6 +56,23 @@ TEST_F(ProfilesTest, DeletingTheCurrentProfileSwitchesToTheFirst) {
   EXPECT_EQ(*store->GetKV("current_profile"), "1");
 }
 
+// The deleted profile's cards must leave the screen: the queue follows the switch.
+TEST_F(ProfilesTest, DeletingTheCurrentProfileWithNotesSendsTheQueueAfterTheSwitch) {
+  const auto second = OkCall("AddProfile", Json::array({"Второй"})).get<std::int64_t>();
+  app->notifications().addNotifs({Note(5, 1, "своя", 1), Note(6, 2, "чужая", second)});
+  sink.Take();
+
+  OkCall("DeleteProfile", Json::array({second}));
+  const auto events = sink.Take();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].name, "profile:changed");
+  EXPECT_EQ(events[0].payload, Json::array({1}));
+  EXPECT_EQ(events[1].name, "notify:changed");
+  ASSERT_EQ(events[1].payload.size(), 2u);
+  ASSERT_EQ(events[1].payload[0].size(), 1u);
+  EXPECT_EQ(events[1].payload[0][0]["cycleId"], 5);
+}
+
 TEST_F(ProfilesTest, DeletingAnotherProfileSendsTheQueueWithoutItsNotes) {
   const auto second = OkCall("AddProfile", Json::array({"Второй"})).get<std::int64_t>();
   OkCall("SwitchProfile", Json::array({1}));

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/host/desktop/child_process.h"
 #include "tests/host/desktop/webdriver.h"
@@ -17,6 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+int xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
 class DesktopTest : public ::testing::Test {
  protected:
@@ -142,6 +146,81 @@ TEST_F(DesktopTest, BrowserModeOnTheFolderOfARunningDesktopCopyIsRefused) {
   const auto firstCode = first->Terminate(20s);
   ASSERT_TRUE(firstCode.has_value());
   EXPECT_EQ(*firstCode, 0) << output("first");
+}
+
+// A requisites line dragged with the real pointer in the real window: the engine's pointer
+// events move it, the panel stays while the pointer strays outside it during the drag, and the
+// order reaches the store.
+TEST_F(DesktopTest, RequisiteLineDraggedWithThePointerIsStoredAndThePanelStays) {
+  ASSERT_EQ(xdotool("mousemove 600 500"), 0);
+  WebDriver driver(tmp.file("driver"));
+  ASSERT_TRUE(driver.NewSession(VELMORA_BINARY, {"--automation", "--data-dir", tmp.file("data")}));
+  auto run = [&](const std::string& body) {
+    auto r = driver.ExecuteAsync("var done = arguments[arguments.length - 1], V = window.Velmora;"
+                                 "Promise.resolve().then(function () {" + body + "}).then("
+                                 "function (v) { done(v === undefined ? null : v); },"
+                                 "function (e) { done({ failure: String(e) }); });");
+    EXPECT_TRUE(r) << r.error().message;
+    return r ? *r : Json();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return run("return V.ready === true;") == true; }, 30s));
+  ASSERT_EQ(run("return V.app().AddCompany('Альфа');").is_number_integer(), true);
+  ASSERT_EQ(run("return V.app().ShowPanel();"), nullptr);
+  std::vector<Window> panel;
+  ASSERT_TRUE(WaitUntil([&] { return !(panel = x11.Find("Velmora")).empty() && x11.IsShown(panel.front()); }, 10s));
+  const Geometry win = x11.GeometryOf(panel.front());
+  // The pointer rests on the panel, as the user's would.
+  ASSERT_EQ(xdotool("mousemove " + std::to_string(win.x + win.width / 2) + " " + std::to_string(win.y + win.height / 2)), 0);
+
+  // Open the card and find the heading "Адреса" (the tenth line) and the first line on screen.
+  const Json where = run(R"(
+    document.querySelector('.tab[data-tab="requisites"]').click();
+    return new Promise(function (resolve) {
+      (function wait() {
+        var head = document.querySelector('.company-head');
+        if (!head) return setTimeout(wait, 50);
+        head.click();
+        var lines = document.querySelectorAll('.req-line');
+        var a = lines[0].getBoundingClientRect(), b = lines[9].getBoundingClientRect();
+        resolve({ firstY: a.top + 3, fromX: b.left + 60, fromY: b.top + b.height / 2,
+                  name: lines[9].querySelector('.req-section-name').textContent });
+      })();
+    });
+  )");
+  ASSERT_EQ(where.value("name", ""), "Адреса") << where.dump();
+  const int x = win.x + where.at("fromX").get<int>();
+  const int fromY = win.y + where.at("fromY").get<int>();
+  const int toY = win.y + where.at("firstY").get<int>();
+
+  // Pointer on the panel first, then pressed, and moved up in steps.
+  ASSERT_EQ(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(fromY)), 0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(xdotool("mousedown 1"), 0);
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_EQ(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(fromY + (toY - fromY) * i / 10)), 0);
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(run("var l = document.querySelector('.req-line'); return [l.classList.contains('dragging'),"
+                " l.querySelector('.req-section-name') && l.querySelector('.req-section-name').textContent];"),
+            Json::array({true, "Адреса"}));
+  // Outside the panel while holding the line: an unpinned panel would hide after a moment.
+  ASSERT_EQ(xdotool("mousemove 600 " + std::to_string(toY)), 0);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(x11.IsShown(panel.front())) << "the panel hid during the drag";
+  ASSERT_EQ(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(toY)), 0);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(xdotool("mouseup 1"), 0);
+
+  Json stored;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        stored = run("return V.app().ListCompanies().then(function (c) {"
+                     " return c[0].requisites.slice(0, 2).map(function (r) { return r.nameRu; }); });");
+        return stored == Json::array({"Адреса", "Основные сведения"});
+      },
+      5s))
+      << stored.dump();
+  EXPECT_EQ(run("return !!document.querySelector('.req-line.dragging');"), false);
 }
 
 }  // namespace
