@@ -82,6 +82,20 @@ class HomeDragTest : public ::testing::Test {
 
   bool panelShown() { return !x11.Find("Velmora").empty(); }
 
+  // Shows the panel with the pointer resting on `at` inside it, so that the edge watcher keeps
+  // it; `pinned` keeps it whatever the pointer does.
+  void showPanelUnder(Point at, bool pinned) {
+    xdotool(fmt::format("mousemove --sync {} {}", at.x, at.y));
+    run(R"(
+      var done = arguments[arguments.length - 1], a = window.Velmora.app();
+      a.SetPinned(arguments[0]).then(function () { return a.ShowPanel(); }).then(function () { done(true); },
+        function (e) { done(String(e)); });
+    )",
+        Json::array({pinned}));
+    ASSERT_TRUE(WaitUntil([&] { return panelShown(); }, 5s));
+    std::this_thread::sleep_for(300ms);
+  }
+
   TempDir tmp;
   std::string data = tmp.file("data");
   X11Windows x11;
@@ -110,7 +124,9 @@ TEST_F(HomeDragTest, ATemplateDraggedOntoAFolderLeavesACopyAndTheTemplateStays) 
   ASSERT_TRUE(WaitUntil([&] { return !(targetWindow = x11.Find("VelmoraDropTarget")).empty(); }, 10s));
   const Geometry tg = x11.GeometryOf(targetWindow.front());
 
-  pressAndMove(screenPointOf("#tplGrid .tpl-tile"), {tg.x + tg.width / 2, tg.y + tg.height / 2});
+  const Point tile = screenPointOf("#tplGrid .tpl-tile");
+  showPanelUnder(tile, false);
+  pressAndMove(tile, {tg.x + tg.width / 2, tg.y + tg.height / 2});
   // The pointer has been away from the panel for longer than the watcher waits before it
   // hides it: only the drag keeps it.
   std::this_thread::sleep_for(900ms);
@@ -137,7 +153,11 @@ TEST_F(HomeDragTest, FilesDroppedOntoTheGridAreAddedAndAFolderIsRefused) {
   ASSERT_TRUE(WaitUntil([&] { return !(sourceWindow = x11.Find("VelmoraDragSource")).empty(); }, 10s));
   const Geometry sg = x11.GeometryOf(sourceWindow.front());
 
-  pressAndMove({sg.x + sg.width / 2, sg.y + sg.height / 2}, screenPointOf("#tplGrid"));
+  // Held open: this drag comes from elsewhere, so nothing else keeps the panel while the
+  // pointer crosses to it.
+  const Point grid = screenPointOf("#tplGrid");
+  showPanelUnder(grid, true);
+  pressAndMove({sg.x + sg.width / 2, sg.y + sg.height / 2}, grid);
   xdotool("mouseup 1");
 
   ASSERT_TRUE(WaitUntil([&] {
