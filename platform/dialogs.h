@@ -10,7 +10,8 @@
 
 namespace velmora::platform {
 
-// One choice of the file-type list: a label and its patterns ("*.exe;*.bat").
+// One choice of the file-type list: a label and its patterns ("*.sh;*.py"); an element with a
+// "/" is a type of file ("application/x-executable"), for files that have no extension.
 struct FileFilter {
   std::string label;
   std::string pattern;

@@ -37,6 +37,7 @@ std::vector<App::Operation> App::catalogue() {
       {"OpenTemplate", Bind(templates_, &TemplateOps::OpenTemplate)},
       {"CopyTemplateToDesktop", Bind(templates_, &TemplateOps::CopyTemplateToDesktop)},
       {"CopyTemplateToClipboard", Bind(templates_, &TemplateOps::CopyTemplateToClipboard)},
+      {"TemplatesFolderURI", Bind(templates_, &TemplateOps::TemplatesFolderURI)},
 
       // counterparty checks
       {"ValidateNumber", Bind(checks_, &CheckOps::ValidateNumber)},

@@ -94,6 +94,22 @@ Status LauncherOps::runActionCommand(const std::string& text) {
     args.insert(args.begin(), {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", command.program});
     return ctx_.desktop.shell.Start("powershell.exe", args);
   }
+  // A script the user may not have marked executable runs through its interpreter, and a
+  // launcher (".desktop") through the desktop's own launching of it; an executable script
+  // keeps its "#!" line.
+  const ScriptKind kind = scriptKindOf(command.program, false);
+  const bool executable = isExecutableFile(command.program);
+  if ((kind == ScriptKind::Shell || kind == ScriptKind::Python) && !executable && pathExists(command.program)) {
+    ScriptLaunch launch = scriptLaunch(kind, command.program);
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    return ctx_.desktop.shell.Start(launch.program, launch.args);
+  }
+  if (ToLowerUtf8(fs::path(command.program).extension().string()) == ".desktop" && pathExists(command.program)) {
+    std::error_code ec;
+    const fs::path entry = fs::absolute(command.program, ec);
+    args.insert(args.begin(), {"launch", ec ? command.program : entry.string()});
+    return ctx_.desktop.shell.Start("gio", args);
+  }
   if (opensWithHandler(command.program)) return ctx_.desktop.shell.Open(command.program);
   return ctx_.desktop.shell.Start(command.program, args);
 }
@@ -136,11 +152,14 @@ Status LauncherOps::OpenScriptsDir() {
 Result<std::string> LauncherOps::PickFolder() { return ctx_.desktop.dialogs.PickFolder("Выберите папку"); }
 
 Result<std::string> LauncherOps::PickProgram() {
-  // "*" rather than "*.*": programs here mostly have no extension.
-  return ctx_.desktop.dialogs.PickFile("Выберите программу или скрипт",
-                                       {{"Программы и скрипты (*.exe;*.bat;*.cmd;*.ps1;*.lnk)",
-                                         "*.exe;*.bat;*.cmd;*.ps1;*.lnk"},
-                                        {"Все файлы", "*"}});
+  // What an action starts here: scripts and launchers by their extension, and programs, which
+  // mostly have none, by their type. "*" rather than "*.*" for the same reason.
+  return ctx_.desktop.dialogs.PickFile(
+      "Выберите программу или скрипт",
+      {{"Программы и скрипты (*.sh;*.py;*.desktop;*.AppImage)",
+        "*.sh;*.py;*.desktop;*.AppImage;application/x-executable;application/x-pie-executable;"
+        "application/x-sharedlib;application/x-shellscript;text/x-python;text/x-python3;application/x-desktop"},
+       {"Все файлы", "*"}});
 }
 
 Status LauncherOps::OpenAppLocation() {

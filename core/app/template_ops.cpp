@@ -113,6 +113,12 @@ Status TemplateOps::CopyTemplateToClipboard(std::int64_t id) {
   return ctx_.desktop.clipboard.SetFileCopy(*path);
 }
 
+std::string TemplateOps::TemplatesFolderURI() {
+  std::string uri = templates::FileURI(tpl_.Dir());
+  if (!uri.ends_with('/')) uri += '/';
+  return uri;
+}
+
 ServedFile TemplateOps::serveTemplateFile(std::string_view path) const {
   if (!path.starts_with(kPrefix)) return plain(400, "bad id");
   const auto id = parseId(path.substr(kPrefix.size()));

@@ -36,6 +36,9 @@ class TemplateOps {
   Result<std::string> CopyTemplateToDesktop(std::int64_t id);
   // Puts the file on the clipboard as a file to paste as a copy.
   Status CopyTemplateToClipboard(std::int64_t id);
+  // The templates folder as a "file://" address ending in "/"; the desktop window's page
+  // appends a file name to offer a template to a file manager when a tile is dragged out.
+  std::string TemplatesFolderURI();
 
   // The answer to a "/tplfile/<id>" path (decoded, without its query): the template file of
   // any profile as a download; 400 "bad id" when the rest is not a decimal id, 404 "not

@@ -1,6 +1,7 @@
 #include "core/templates/manager.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,38 @@ Status copyBytes(int in, int out, const std::string& source, const std::string& 
 }
 
 }  // namespace
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a hard link is refused just the same
+  // when the name is taken, and the old name is dropped once the new one holds the file.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(to.c_str());
+    return err;
+  }
+  return 0;
+}
+
+std::string FileURI(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  out.reserve(out.size() + path.size() * 3);
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -148,16 +181,27 @@ Status Manager::Rename(std::int64_t id, const std::string& name) {
 
   auto from = Path(*tpl);
   if (!from) return Fail(from.error());
-  auto free = UniqueName(dir_, wanted);
+  auto free = moveInto(*from, wanted);
   if (!free) return Fail(free.error());
-  const std::string to = join(dir_, *free);
-  if (::rename(from->c_str(), to.c_str()) != 0) return Fail(files::SystemError("rename", *from, errno));
   if (Status renamed = store_.RenameTemplate(id, *free, *free); !renamed) {
     // The row keeps its old name, so the file takes it back: a row never names a missing file.
-    ::rename(to.c_str(), from->c_str());
+    (void)renameNoReplace(join(dir_, *free), *from);
     return renamed;
   }
   return Ok();
+}
+
+Result<std::string> Manager::moveInto(const std::string& from, const std::string& wanted) const {
+  // As with copies, a name another writer took between the look-up and the rename is never
+  // replaced: the rename refuses it and the next free name is tried.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    auto name = UniqueName(dir_, wanted);
+    if (!name) return Fail(name.error());
+    const int err = renameNoReplace(from, join(dir_, *name));
+    if (err == 0) return *name;
+    if (err != EEXIST) return Fail(files::SystemError("rename", from, err));
+  }
+  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(wanted), Quote(dir_)));
 }
 
 Status Manager::Delete(std::int64_t id) {

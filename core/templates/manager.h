@@ -29,6 +29,14 @@ std::string_view Extension(std::string_view name);
 // and when no free name is found within a bounded number of tries.
 Result<std::string> UniqueName(const std::string& dir, const std::string& name);
 
+// Renames `from` to `to` unless `to` exists; 0 or the errno of the failure (EEXIST when the
+// name is taken). Never replaces a file.
+int renameNoReplace(const std::string& from, const std::string& to);
+
+// The "file://" address of an absolute path: every byte but the unreserved characters and "/"
+// percent-encoded, so that any file name survives a "text/uri-list".
+std::string FileURI(std::string_view path);
+
 // How copyFile treats a target that exists.
 enum class CopyMode {
   Replace,  // truncate it
@@ -62,6 +70,9 @@ class Manager {
   Result<std::string> CopyTo(std::int64_t id, const std::string& dir);
 
  private:
+  // Renames the file `from` inside the folder to the first free form of `wanted`, never
+  // replacing a file; the name used.
+  Result<std::string> moveInto(const std::string& from, const std::string& wanted) const;
   // Copies `source` into `dir` under the first free form of `wanted`; the name used.
   Result<std::string> copyInto(const std::string& source, const std::string& dir, const std::string& wanted) const;
 

@@ -97,7 +97,10 @@ void FileDialogs::show(const std::shared_ptr<Pending>& pending, const FileChoice
       auto end = patterns.find(';', start);
       if (end == std::string::npos) end = patterns.size();
       const std::string one = patterns.substr(start, end - start);
-      if (!one.empty()) gtk_file_filter_add_pattern(filter, CaseInsensitivePattern(one).c_str());
+      if (one.find('/') != std::string::npos)
+        gtk_file_filter_add_mime_type(filter, one.c_str());
+      else if (!one.empty())
+        gtk_file_filter_add_pattern(filter, CaseInsensitivePattern(one).c_str());
       start = end + 1;
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference

@@ -21,8 +21,9 @@ struct FileChoice {
   Kind kind = Kind::OpenFile;
   std::string title;
   std::string suggestedName;  // SaveFile: the name proposed in the dialog
-  // Label and patterns ("*.exe;*.bat"), the first one preselected. Patterns match without
-  // regard to case, as files made on Windows often have upper-case extensions.
+  // Label and patterns ("*.sh;*.py"), the first one preselected. Patterns match without
+  // regard to case, as files made on Windows often have upper-case extensions; an element
+  // with a "/" is a type of file ("application/x-executable").
   std::vector<std::pair<std::string, std::string>> filters;
 };
 

@@ -21,8 +21,9 @@ function faketimeLibrary() {
 // Starts browser mode on a fresh data folder (or the one given) and resolves once it has
 // printed its address. With `now` ("YYYY-MM-DD HH:MM:SS", local time) the program's clock
 // starts at that moment and runs on from there. The caller must await stop().
-export async function startVelmora({ dataDir, env = {}, now } = {}) {
-  if (!BIN) throw new Error('VELMORA_BIN is not set');
+// With `bin` another copy of the program runs (its scripts folder is the one beside it).
+export async function startVelmora({ dataDir, env = {}, now, bin = BIN } = {}) {
+  if (!bin) throw new Error('VELMORA_BIN is not set');
   if (now) {
     env = {
       LD_PRELOAD: faketimeLibrary(),
@@ -34,7 +35,7 @@ export async function startVelmora({ dataDir, env = {}, now } = {}) {
   }
   const home = mkdtempSync(join(tmpdir(), 'velmora-page-home-'));
   const dir = dataDir ?? mkdtempSync(join(tmpdir(), 'velmora-page-data-'));
-  const proc = spawn(BIN, ['--serve', '--port', '0', '--data-dir', dir], {
+  const proc = spawn(bin, ['--serve', '--port', '0', '--data-dir', dir], {
     env: {
       ...process.env,
       HOME: home,

@@ -23,7 +23,11 @@ class FakeDialogs final : public platform::Dialogs {
   };
 
   Result<std::string> PickFolder(const std::string&) override { return pickAnswer(); }
-  Result<std::string> PickFile(const std::string&, const std::vector<platform::FileFilter>&) override {
+  Result<std::string> PickFile(const std::string&, const std::vector<platform::FileFilter>& filters) override {
+    {
+      std::lock_guard lock(mu);
+      fileFilters.push_back(filters);
+    }
     return pickAnswer();
   }
   Result<platform::SaveTarget> SaveFile(const std::string& title, const std::string& suggestedName,
@@ -39,6 +43,7 @@ class FakeDialogs final : public platform::Dialogs {
   platform::SaveTarget saveTarget;      // the answer of the save dialog (empty path = cancelled)
   std::optional<std::string> saveError;  // set: the save dialog fails with this text
   std::vector<SaveRequest> saves;
+  std::vector<std::vector<platform::FileFilter>> fileFilters;  // of each file picker shown
 
  private:
   Result<std::string> pickAnswer() {

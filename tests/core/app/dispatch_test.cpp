@@ -19,7 +19,7 @@ const std::vector<std::string>& Catalogue() {
       "OpenConfigFile", "ListTiles", "AddTile", "UpdateTile", "DeleteTile", "OpenTile", "ListScripts", "RunScript",
       "OpenScriptsDir", "PickFolder", "PickProgram", "OpenAppLocation", "ListTemplates", "AddTemplates",
       "RenameTemplate", "DeleteTemplate", "OpenTemplate", "CopyTemplateToDesktop", "CopyTemplateToClipboard",
-      "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen", "GetSettings",
+      "TemplatesFolderURI", "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen", "GetSettings",
       "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal", "ExportJournalCSV", "ListTrackStates", "GetTrack",
       "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack", "CompleteStep", "PreviewTrack", "CalendarMonth",
       "CalendarInfo", "UpdateCalendarNow", "ListReminders", "SaveReminder", "DeleteReminder",
@@ -35,7 +35,7 @@ const std::vector<std::string>& Catalogue() {
 }
 
 TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
-  ASSERT_EQ(Catalogue().size(), 97u);
+  ASSERT_EQ(Catalogue().size(), 98u);
   EXPECT_EQ(app->OperationNames(), Catalogue());
 }
 

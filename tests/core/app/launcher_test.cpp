@@ -170,6 +170,28 @@ TEST_F(LauncherTest, ActionsStartProgramsAndOpenDocuments) {
   EXPECT_EQ(Opened(), std::vector<std::string>{(dir.path() / "Анкета клиента.docx").string()});
 }
 
+TEST_F(LauncherTest, ActionScriptsAndLaunchersRunWithoutBeingExecutable) {
+  const fs::path sh = dir.path() / "backup.sh";
+  const fs::path py = dir.path() / "report.PY";
+  const fs::path entry = dir.path() / "Калькулятор.desktop";
+  WriteFile(sh, "echo b\n");
+  WriteFile(py, "print(1)\n");
+  WriteFile(entry, "[Desktop Entry]\nType=Application\nExec=true\n");
+  for (const std::string target : {sh.string() + " --full", py.string(), "\"" + entry.string() + "\" a.txt"}) {
+    OkCall("AddTile", Json::array({"action", "x", target}));
+    OkCall("OpenTile", Json::array({LastTileId()}));
+  }
+  const auto started = Started();
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_EQ(started[0].program, "sh");
+  EXPECT_EQ(started[0].args, (std::vector<std::string>{sh.string(), "--full"}));
+  EXPECT_EQ(started[1].program, "python3");
+  EXPECT_EQ(started[1].args, std::vector<std::string>{py.string()});
+  EXPECT_EQ(started[2].program, "gio");
+  EXPECT_EQ(started[2].args, (std::vector<std::string>{"launch", entry.string(), "a.txt"}));
+  EXPECT_TRUE(Opened().empty());
+}
+
 TEST_F(LauncherTest, AShellRefusalReachesThePage) {
   fake.shell.error = "не удалось открыть \"nosuch\" (код 2)";
   OkCall("AddTile", Json::array({"action", "x", "nosuch"}));
@@ -253,6 +275,20 @@ TEST_F(LauncherTest, PickersAnswerWhatTheUserChose) {
   }
   EXPECT_EQ(OkCall("PickFolder"), "/home/u/Документы");
   EXPECT_EQ(OkCall("PickProgram"), "/home/u/Документы");
+}
+
+TEST_F(LauncherTest, ProgramPickerPreselectsWhatTheLauncherRunsHere) {
+  OkCall("PickProgram");
+  std::lock_guard lock(fake.dialogs.mu);
+  ASSERT_EQ(fake.dialogs.fileFilters.size(), 1u);
+  const auto& filters = fake.dialogs.fileFilters[0];
+  ASSERT_EQ(filters.size(), 2u);
+  // Scripts, launchers and programs without an extension (by their type); nothing of Windows.
+  for (const char* offered : {"*.sh", "*.py", "*.desktop", "application/x-executable", "application/x-shellscript"})
+    EXPECT_NE(filters[0].pattern.find(offered), std::string::npos) << offered;
+  EXPECT_EQ(filters[0].pattern.find("*.exe"), std::string::npos);
+  EXPECT_EQ(filters[1].label, "Все файлы");
+  EXPECT_EQ(filters[1].pattern, "*");
 }
 
 TEST_F(LauncherTest, OpenAppLocationOpensTheProgramsFolder) {

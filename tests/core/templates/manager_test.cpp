@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "core/templates/desktop_folder.h"
@@ -137,6 +138,31 @@ TEST_F(ManagerTest, RenameToATakenNameIsNumbered) {
   ASSERT_TRUE(manager->Rename(a.ID, "Договор"));
   EXPECT_EQ(store->GetTemplate(a.ID)->File, "Договор (2).docx");
   EXPECT_EQ(FilesIn(templates), (std::vector<std::string>{"Договор (2).docx", "Договор.docx"}));
+}
+
+// A name taken after it was found free (by another program saving into the folder) must
+// never be replaced by a rename: the rename itself refuses it, and the file keeps its bytes.
+TEST(RenameNoReplaceTest, ATakenNameIsRefusedAndBothFilesKeepTheirBytes) {
+  TempDir dir;
+  const fs::path from = dir.path() / "Акт.docx";
+  const fs::path taken = dir.path() / "Договор.docx";
+  WriteFile(from, "акт");
+  WriteFile(taken, "чужой договор");
+  EXPECT_EQ(templates::renameNoReplace(from.string(), taken.string()), EEXIST);
+  EXPECT_EQ(ReadFile(taken), "чужой договор");
+  EXPECT_EQ(ReadFile(from), "акт");
+  // A dangling link takes the name too.
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "link.docx");
+  EXPECT_EQ(templates::renameNoReplace(from.string(), (dir.path() / "link.docx").string()), EEXIST);
+  EXPECT_EQ(templates::renameNoReplace(from.string(), (dir.path() / "Новый.docx").string()), 0);
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(ReadFile(dir.path() / "Новый.docx"), "акт");
+}
+
+TEST(FileURITest, EncodesEverythingButUnreservedCharactersAndSlashes) {
+  EXPECT_EQ(templates::FileURI("/home/u/data/templates"), "file:///home/u/data/templates");
+  EXPECT_EQ(templates::FileURI("/tmp/a b/Акт #1%.docx"),
+            "file:///tmp/a%20b/%D0%90%D0%BA%D1%82%20%231%25.docx");
 }
 
 TEST_F(ManagerTest, RenameRefusalsChangeNothing) {
