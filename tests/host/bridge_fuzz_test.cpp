@@ -231,7 +231,9 @@ TEST(BridgeFuzzTest, EveryHostileCallSettlesAndTheProgramStaysUp) {
     const auto start = std::chrono::steady_clock::now();
     const auto r = client.Post("/api/call", headers, raw.body, raw.contentType);
     expectSettled(r, raw.contentType + " " + Json(raw.body.substr(0, 60)).dump(-1, ' ', true, Json::error_handler_t::replace), start);
-    if (raw.contentType.starts_with("multipart/")) EXPECT_EQ(r ? r->status : 0, 415);
+    if (raw.contentType.starts_with("multipart/")) {
+      EXPECT_EQ(r ? r->status : 0, 415);
+    }
   }
 
   Hostile hostile(seed);
