@@ -51,7 +51,7 @@
 #include "core/app/update.h"
 #include "core/app/vault.h"
 #include "core/shell/edge_watcher.h"
-#include "platform/pointer.h"
+#include "core/ports/pointer.h"
 
 namespace velmora {
 

@@ -17,7 +17,7 @@
 #include "core/deadlines/tracker.h"
 #include "core/paths/paths.h"
 #include "core/store/store.h"
-#include "platform/desktop.h"
+#include "core/ports/desktop.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include "core/base/json.h"
 #include "core/store/profile.h"
 #include "core/store/requisites.h"
-#include "platform/monitors.h"
+#include "core/ports/monitors.h"
 
 namespace velmora {
 

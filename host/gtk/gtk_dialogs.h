@@ -2,7 +2,7 @@
 // The App's dialogs (platform::Dialogs) as the desktop's file choosers.
 
 #include "host/gtk/file_dialogs.h"
-#include "platform/dialogs.h"
+#include "core/ports/dialogs.h"
 
 namespace velmora::gtk {
 

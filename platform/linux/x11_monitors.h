@@ -16,7 +16,7 @@
 
 #include "core/base/result.h"
 #include "platform/linux/x11_connection.h"
-#include "platform/monitors.h"
+#include "core/ports/monitors.h"
 
 namespace velmora::linux_platform {
 

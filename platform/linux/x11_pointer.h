@@ -6,7 +6,7 @@
 
 #include "core/base/result.h"
 #include "platform/linux/x11_connection.h"
-#include "platform/pointer.h"
+#include "core/ports/pointer.h"
 
 namespace velmora::linux_platform {
 
