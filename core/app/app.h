@@ -50,8 +50,8 @@
 #include "core/app/tracks.h"
 #include "core/app/update.h"
 #include "core/app/vault.h"
-#include "core/shell/edge_watcher.h"
 #include "core/ports/pointer.h"
+#include "core/shell/edge_watcher.h"
 
 namespace velmora {
 

@@ -21,11 +21,12 @@ struct Environment {
   std::string exeDir;       // folder of the running executable; empty when it cannot be found
   std::string xdgDataHome;  // $XDG_DATA_HOME
   std::string home;         // $HOME
-  std::string xdgConfigHome;    // $XDG_CONFIG_HOME
-  std::string updateURL;        // $VELMORA_UPDATE_URL: the update service's document
-  std::string updateCA;         // $VELMORA_UPDATE_CA: the update service's authorities
-  std::string xmlCalendarHost;  // $VELMORA_XMLCALENDAR_HOST: the calendar service's "host[:port]"
-  std::string xmlCalendarCA;    // $VELMORA_XMLCALENDAR_CA: the calendar service's authorities
+  // (Initialised, so that the older three-field forms of tests stay complete.)
+  std::string xdgConfigHome{};    // $XDG_CONFIG_HOME
+  std::string updateURL{};        // $VELMORA_UPDATE_URL: the update service's document
+  std::string updateCA{};         // $VELMORA_UPDATE_CA: the update service's authorities
+  std::string xmlCalendarHost{};  // $VELMORA_XMLCALENDAR_HOST: the calendar service's "host[:port]"
+  std::string xmlCalendarCA{};    // $VELMORA_XMLCALENDAR_CA: the calendar service's authorities
 };
 
 // The per-user application-data folder joined with "Velmora": $XDG_DATA_HOME/Velmora when

@@ -5,7 +5,7 @@
 #include "core/base/text.h"
 #include "core/paths/files.h"
 
-namespace velmora::platform {
+namespace velmora::linux_platform {
 
 namespace {
 
@@ -59,6 +59,6 @@ Result<std::string> DesktopFolder(const std::string& home, const std::string& xd
   return home + "/Desktop";
 }
 
-Result<std::string> XdgUserFolders::DesktopFolder() { return platform::DesktopFolder(home_, xdgConfigHome_); }
+Result<std::string> XdgUserFolders::DesktopFolder() { return linux_platform::DesktopFolder(home_, xdgConfigHome_); }
 
-}  // namespace velmora::platform
+}  // namespace velmora::linux_platform

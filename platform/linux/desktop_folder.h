@@ -9,7 +9,7 @@
 #include "core/base/result.h"
 #include "core/ports/user_folders.h"
 
-namespace velmora::platform {
+namespace velmora::linux_platform {
 
 // The folder XDG_DESKTOP_DIR names in the text of a user-dirs.dirs file, with a leading
 // "$HOME" replaced by `home`; "" when the file does not name one (or names a relative path).
@@ -23,7 +23,7 @@ Result<std::string> DesktopFolder(const std::string& home, const std::string& xd
 
 // The user folders of a user whose home folder is `home` and whose configuration folder is
 // `xdgConfigHome` (as $HOME and $XDG_CONFIG_HOME were at start).
-class XdgUserFolders final : public UserFolders {
+class XdgUserFolders final : public platform::UserFolders {
  public:
   XdgUserFolders(std::string home, std::string xdgConfigHome)
       : home_(std::move(home)), xdgConfigHome_(std::move(xdgConfigHome)) {}
@@ -35,4 +35,4 @@ class XdgUserFolders final : public UserFolders {
   std::string xdgConfigHome_;
 };
 
-}  // namespace velmora::platform
+}  // namespace velmora::linux_platform

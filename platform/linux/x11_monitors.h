@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "platform/linux/x11_connection.h"
 #include "core/ports/monitors.h"
+#include "platform/linux/x11_connection.h"
 
 namespace velmora::linux_platform {
 

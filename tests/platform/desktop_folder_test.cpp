@@ -30,19 +30,19 @@ TEST(DesktopFolderTest, FollowsUserDirsElseDesktopInHome) {
       {"XDG_DESKTOP_DIR=$HOME/unquoted\n", ""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::DesktopFromUserDirs(c.text, "/home/u"), c.want) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(linux_platform::DesktopFromUserDirs(c.text, "/home/u"), c.want) << c.text;
 
   TempDir dir;
   const std::string home = dir.path().string();
-  EXPECT_EQ(*platform::DesktopFolder(home, ""), home + "/Desktop");
+  EXPECT_EQ(*linux_platform::DesktopFolder(home, ""), home + "/Desktop");
   fs::create_directories(dir.path() / ".config");
   fs::create_directories(dir.path() / "cfg");
   WriteFile(dir.path() / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
-  EXPECT_EQ(*platform::DesktopFolder(home, ""), home + "/Стол");
+  EXPECT_EQ(*linux_platform::DesktopFolder(home, ""), home + "/Стол");
   WriteFile(dir.path() / "cfg" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Другой\"\n");
-  EXPECT_EQ(*platform::DesktopFolder(home, home + "/cfg"), home + "/Другой");
-  EXPECT_EQ(*platform::DesktopFolder(home, "relative"), home + "/Стол");
-  EXPECT_EQ(platform::DesktopFolder("", "").error().message, "домашняя папка не найдена");
+  EXPECT_EQ(*linux_platform::DesktopFolder(home, home + "/cfg"), home + "/Другой");
+  EXPECT_EQ(*linux_platform::DesktopFolder(home, "relative"), home + "/Стол");
+  EXPECT_EQ(linux_platform::DesktopFolder("", "").error().message, "домашняя папка не найдена");
 }
 
 TEST(DesktopFolderTest, XdgUserFoldersUsesTheFoldersGivenAtStart) {
@@ -50,9 +50,9 @@ TEST(DesktopFolderTest, XdgUserFoldersUsesTheFoldersGivenAtStart) {
   const std::string home = dir.path().string();
   fs::create_directories(dir.path() / "cfg");
   WriteFile(dir.path() / "cfg" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
-  platform::XdgUserFolders folders(home, home + "/cfg");
+  linux_platform::XdgUserFolders folders(home, home + "/cfg");
   EXPECT_EQ(*folders.DesktopFolder(), home + "/Стол");
-  EXPECT_EQ(platform::XdgUserFolders("", "").DesktopFolder().error().message, "домашняя папка не найдена");
+  EXPECT_EQ(linux_platform::XdgUserFolders("", "").DesktopFolder().error().message, "домашняя папка не найдена");
 }
 
 }  // namespace
