@@ -37,8 +37,8 @@ class BenchApp {
     if (!opened) throw std::runtime_error(opened.error().message);
     store_ = std::move(*opened);
     calendar_ = Calendar::Load(paths_->CalendarFile(), nullptr).Cal;
-    app_ = std::make_unique<App>(AppDeps{config::Default(), *store_, *calendar_, *paths_, headless_.desktop(), clock_,
-                                         AppTiming{}});
+    app_ = std::make_unique<App>(AppDeps{config::Default(paths_->Home()), *store_, *calendar_, *paths_,
+                                         headless_.desktop(), clock_, AppTiming{}});
     Tracker& tracker = app_->context().tracker;
     for (int i = 0; i < tracks; ++i) {
       Track t;

@@ -11,6 +11,7 @@
 #include "host/serve/downloads.h"
 #include "host/serve/run.h"
 #include "platform/headless/headless.h"
+#include "platform/linux/desktop_folder.h"
 #include "platform/linux/runtime_dir.h"
 
 namespace velmora::host {
@@ -32,10 +33,12 @@ int RunBrowserMode(Startup& startup, const Options& options) {
     logging::Errorf("браузерный режим: {}", downloads.error().message);
     return 1;
   }
+  // "Copy to the desktop" still reaches the user's desktop folder on this machine.
+  linux_platform::XdgUserFolders folders(startup.environment().home, startup.environment().xdgConfigHome);
   platform::HeadlessDesktop desktop(
-      [&spool = **downloads](const std::string& name) { return spool.Reserve(name); });
+      [&spool = **downloads](const std::string& name) { return spool.Reserve(name); }, &folders);
 
-  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(), desktop.desktop(),
                   startup.clock(), AppTiming{}, updates.get()});
   serve::ServeEventSink events;

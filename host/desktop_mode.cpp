@@ -24,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/desktop_folder.h"
 #include "platform/linux/icon_file.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/runtime_dir.h"
@@ -177,9 +178,10 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   linux_platform::LinuxShell shell;
   LateWindowFinder windows;
   X11HotkeyRegistrar hotkeys;  // outlives the App, which lets the combination go at shutdown
-  const auto updates = NewUpdateSource(UpdateOptionsFromEnv());
+  linux_platform::XdgUserFolders folders(startup.environment().home, startup.environment().xdgConfigHome);
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
-                  platform::Desktop{dialogs, *monitors, clipboard, shell, autostart, windows}, startup.clock(),
+                  platform::Desktop{dialogs, *monitors, clipboard, shell, autostart, windows, folders}, startup.clock(),
                   AppTiming{}, updates.get(), pointer.get()});
   app.hotkey().setRegistrar(&hotkeys);
   const AssetRouter router(*assets, app, TemplateServerOf(app));

@@ -12,6 +12,7 @@
 #if VELMORA_HAVE_DESKTOP
 #include "host/desktop_mode.h"
 #endif
+#include "platform/linux/process_environment.h"
 #include "platform/linux/vault_keys.h"
 
 namespace velmora::host {
@@ -53,7 +54,7 @@ void Startup::OpenLog() {
 }
 
 void Startup::LoadConfig() {
-  auto loaded = config::Load(paths_->ConfigFile());
+  auto loaded = config::Load(paths_->ConfigFile(), paths_->Home());
   if (!loaded.status) logging::Errorf("config.json: {} (использованы значения по умолчанию)", loaded.status.error().message);
   config_ = std::move(loaded.config);
 }
@@ -81,7 +82,7 @@ void Startup::MigrateRules() {
 void Startup::ImportLegacyData() { importLegacyData(config_, *store_); }
 
 void Startup::LoadCalendar() {
-  auto [cal, err] = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv()));
+  auto [cal, err] = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv(env_)));
   if (!err) logging::Errorf("календарь: {} (фолбэк пн-пт)", err.error().message);
   calendar_ = std::move(cal);
 }
@@ -151,7 +152,7 @@ int Main(int argc, const char* const* argv) {
     case CommandLine::Action::Run:
       break;
   }
-  return Run(line->options, paths::Environment::FromProcess());
+  return Run(line->options, linux_platform::ProcessEnvironment());
 }
 
 }  // namespace velmora::host

@@ -60,6 +60,8 @@ class Startup {
   void Shutdown();
 
   [[nodiscard]] const paths::Paths& paths() const { return *paths_; }
+  // The environment as it was read at start.
+  [[nodiscard]] const paths::Environment& environment() const { return env_; }
   [[nodiscard]] config::Config& config() { return config_; }
   [[nodiscard]] Store& store() { return *store_; }
   // Valid once LoadCalendar has run.

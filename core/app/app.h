@@ -51,8 +51,8 @@
 #include "core/app/tracks.h"
 #include "core/app/update.h"
 #include "core/app/vault.h"
+#include "core/ports/pointer.h"
 #include "core/shell/edge_watcher.h"
-#include "platform/pointer.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@ ConfigOps::ConfigOps(AppContext& ctx, PanelOps& panel, HotkeyControl& hotkey)
 config::Config ConfigOps::GetConfig() { return ctx_.config(); }
 
 Result<config::Config> ConfigOps::ReloadConfig() {
-  config::Loaded loaded = config::Load(ctx_.paths.ConfigFile());
+  config::Loaded loaded = config::Load(ctx_.paths.ConfigFile(), ctx_.paths.Home());
   if (!loaded.status) return Fail(loaded.status.error().wrap("config.json"));
   ctx_.setConfig(loaded.config);
   panel_.setEdgeEnabled(loaded.config.Settings.EdgeShow);

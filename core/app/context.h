@@ -17,8 +17,8 @@
 #include "core/config/config.h"
 #include "core/deadlines/tracker.h"
 #include "core/paths/paths.h"
+#include "core/ports/desktop.h"
 #include "core/store/store.h"
-#include "platform/desktop.h"
 
 namespace velmora {
 

@@ -11,15 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/monitors.h"
+#include "core/ports/edge_tab.h"
+#include "core/ports/monitors.h"
 
 namespace velmora {
 
 inline constexpr int kPanelWidth = 380;
 inline constexpr int kNotifyWidth = 364;
 inline constexpr int kNotifyMargin = 8;
-inline constexpr int kTabWidth = 18;
-inline constexpr int kTabHeight = 150;
 
 // A window's position and size in physical pixels.
 struct Bounds {

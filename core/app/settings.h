@@ -15,7 +15,7 @@
 #include "core/app/update.h"
 #include "core/app/views.h"
 #include "core/config/config.h"
-#include "platform/monitors.h"
+#include "core/ports/monitors.h"
 
 namespace velmora {
 

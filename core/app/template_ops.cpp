@@ -1,16 +1,10 @@
 #include "core/app/template_ops.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <utility>
 
 #include "core/logging/logging.h"
 #include "core/paths/files.h"
-#include "core/templates/desktop_folder.h"
 
 namespace velmora {
 
@@ -30,25 +24,6 @@ std::optional<std::int64_t> parseId(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), end, id);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
   return id;
-}
-
-// The whole content of a regular file; a link is not followed.
-Result<std::string> readRegularFile(const std::string& path) {
-  const files::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return Fail(files::SystemError("open", path, errno));
-  struct stat st{};
-  if (::fstat(fd.get(), &st) != 0) return Fail(files::SystemError("stat", path, errno));
-  if (!S_ISREG(st.st_mode)) return Fail("open " + path + ": это не обычный файл");
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(files::SystemError("read", path, errno));
-    if (n == 0) return out;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace
@@ -102,7 +77,7 @@ Status TemplateOps::OpenTemplate(std::int64_t id) {
 }
 
 Result<std::string> TemplateOps::CopyTemplateToDesktop(std::int64_t id) {
-  auto desktop = templates::UserDesktopFolder();
+  auto desktop = ctx_.desktop.folders.DesktopFolder();
   if (!desktop) return Fail(desktop.error());
   return tpl_.CopyTo(id, *desktop);
 }
@@ -127,7 +102,7 @@ ServedFile TemplateOps::serveTemplateFile(std::string_view path) const {
   if (!tpl) return plain(404, "not found");
   auto file = tpl_.Path(*tpl);
   if (!file) return plain(404, "not found");
-  auto body = readRegularFile(*file);
+  auto body = files::ReadRegularFile(*file);
   if (!body) {
     logging::Errorf("tplfile {}: {}", *id, body.error().message);
     return plain(500, "unreadable");

@@ -1,7 +1,6 @@
 #include "core/app/update.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/base/text.h"
 
@@ -13,11 +12,6 @@ constexpr std::string_view kPrefix = "служба обновлений";
 
 std::unexpected<Error> serviceError(std::string message) {
   return Fail(Error{std::move(message)}.wrap(kPrefix));
-}
-
-std::string envValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? Trim(value) : std::string();
 }
 
 bool startsWithHttps(std::string_view url) {
@@ -37,10 +31,10 @@ void to_json(Json& j, const UpdateInfo& v) {
            {"download_url", v.DownloadURL}};
 }
 
-UpdateOptions UpdateOptionsFromEnv() {
+UpdateOptions UpdateOptionsFromEnv(const paths::Environment& env) {
   UpdateOptions options;
-  options.URL = envValue("VELMORA_UPDATE_URL");
-  options.CABundle = envValue("VELMORA_UPDATE_CA");
+  options.URL = Trim(env.updateURL);
+  options.CABundle = Trim(env.updateCA);
   return options;
 }
 

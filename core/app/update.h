@@ -18,6 +18,8 @@
 
 #include "core/base/json.h"
 #include "core/base/result.h"
+#include "core/paths/paths.h"
+#include "core/ports/update_source.h"
 
 namespace velmora {
 
@@ -40,21 +42,9 @@ struct UpdateOptions {
   std::chrono::milliseconds Timeout{15000};
 };
 
-// URL from VELMORA_UPDATE_URL and CABundle from VELMORA_UPDATE_CA, each trimmed (empty or
-// unset: none). Reads the environment: call it at start-up, before other threads exist.
-UpdateOptions UpdateOptionsFromEnv();
-
-// Thread contract: FetchLatest runs on the caller's thread (bound calls), several at once,
-// and blocks for at most the time limit.
-class UpdateSource {
- public:
-  virtual ~UpdateSource() = default;
-  // The body of the service's document. Errors: kNoUpdateService when no address is set;
-  // "адрес службы обновлений должен начинаться с https://"; "неверный адрес службы обновлений: …";
-  // "служба обновлений: " followed by a transport failure, "HTTP %d" for a status other than
-  // 200, or "ответ длиннее %d байт".
-  virtual Result<std::string> FetchLatest() = 0;
-};
+// URL from VELMORA_UPDATE_URL and CABundle from VELMORA_UPDATE_CA, as the environment held
+// them at start, each trimmed (empty or unset: none).
+UpdateOptions UpdateOptionsFromEnv(const paths::Environment& env);
 
 // The libcurl source (see HttpsGet): certificates always verified, https only.
 std::unique_ptr<UpdateSource> NewUpdateSource(UpdateOptions options);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/ports/monitors.h"
 #include "core/store/profile.h"
 #include "core/store/requisites.h"
-#include "platform/monitors.h"
 
 namespace velmora {
 

@@ -14,8 +14,8 @@
 
 #include "core/app/panel_geometry.h"
 #include "core/base/result.h"
-#include "platform/monitors.h"
-#include "platform/panel_window.h"
+#include "core/ports/monitors.h"
+#include "core/ports/panel_window.h"
 
 namespace velmora {
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "core/paths/files.h"
+
 namespace velmora {
 
 void to_json(Json& j, const DayInfo& d) {
@@ -77,7 +79,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
   Loaded out{std::unique_ptr<Calendar>(new Calendar(std::move(path), std::move(client))), Ok()};
   Calendar& cal = *out.Cal;
 
-  auto existing = calendar::ReadTextFile(cal.path_);
+  auto existing = files::ReadIfExists(cal.path_);
   if (!existing) {
     out.Err = Fail(existing.error());
     return out;
@@ -92,7 +94,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
       return out;
     }
     text = calendar::EncodeFile(*file);
-    if (auto written = calendar::WriteFileAtomic(cal.path_, text); !written) {
+    if (auto written = files::WriteAtomic(cal.path_, text, 0644); !written) {
       out.Err = written;
       return out;
     }
@@ -210,11 +212,11 @@ Status Calendar::mergeYear(int year, const YearData& data) {
   // whole file, so without this lock one could write back a file without the other's year.
   std::lock_guard lock(mergeMu_);
   calendar::File file;
-  if (auto existing = calendar::ReadTextFile(path_); existing && *existing)
+  if (auto existing = files::ReadIfExists(path_); existing && *existing)
     file = calendar::DecodeFileLenient(**existing);
   file.Years[std::to_string(year)] = data;
   const std::string text = calendar::EncodeFile(file);
-  VELMORA_TRY(calendar::WriteFileAtomic(path_, text));
+  VELMORA_TRY(files::WriteAtomic(path_, text, 0644));
   return parse(text);
 }
 

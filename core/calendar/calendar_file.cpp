@@ -1,14 +1,8 @@
 #include "core/calendar/calendar_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 
 namespace velmora {
 
@@ -25,10 +19,6 @@ Status FromJson(const Json& j, YearData& y) {
 namespace calendar {
 
 namespace {
-
-std::unexpected<Error> systemError(const std::filesystem::path& path, int err) {
-  return Fail(path.string() + ": " + std::generic_category().message(err));
-}
 
 // The "years" object of a calendar file; nullptr when there is none (absent or null).
 Result<const Json*> yearsOf(const Json& root) {
@@ -122,61 +112,6 @@ std::optional<int> DayKeyIndex(std::string_view key) {
   const int day = twoDigits(key.substr(3, 2));
   if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   return DaySlot(static_cast<unsigned>(month), static_cast<unsigned>(day));
-}
-
-Result<std::optional<std::string>> ReadTextFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return systemError(path, errno);
-  }
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return systemError(path, err);
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
-}
-
-Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
-  std::string temp = path.string() + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return systemError(path, errno);
-  auto failWith = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return systemError(path, err);
-  };
-  if (::fchmod(fd, 0644) != 0) return failWith(errno);
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failWith(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return failWith(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return systemError(path, err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return systemError(path, err);
-  }
-  return Ok();
 }
 
 }  // namespace calendar

@@ -68,13 +68,5 @@ inline constexpr int DaySlot(unsigned month, unsigned day) {
   return static_cast<int>((month - 1) * 31 + (day - 1));
 }
 
-// The whole content of a file; nothing when it does not exist. Other failures carry the
-// path and the system's reason.
-Result<std::optional<std::string>> ReadTextFile(const std::filesystem::path& path);
-
-// Replaces the file with `text` (permissions 0644) through a temporary file in the same
-// folder and a rename, so a reader or a crash never sees half a file.
-Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
-
 }  // namespace calendar
 }  // namespace velmora

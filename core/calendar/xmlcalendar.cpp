@@ -22,10 +22,10 @@ std::string dayKey(const Date& d) {
 
 }  // namespace
 
-XMLCalendarOptions XMLCalendarOptionsFromEnv() {
+XMLCalendarOptions XMLCalendarOptionsFromEnv(const paths::Environment& env) {
   XMLCalendarOptions options;
-  if (const char* host = std::getenv("VELMORA_XMLCALENDAR_HOST"); host && *host) {
-    std::string_view text = host;
+  if (!env.xmlCalendarHost.empty()) {
+    std::string_view text = env.xmlCalendarHost;
     // "host:port", "[v6]:port"; a bare IPv6 address has more than one colon and no port.
     const auto colon = text.rfind(':');
     const std::string_view head = colon == std::string_view::npos ? text : text.substr(0, colon);
@@ -39,7 +39,7 @@ XMLCalendarOptions XMLCalendarOptionsFromEnv() {
     options.Host = std::string(hasPort ? head : text);
     if (hasPort) options.Port = port;
   }
-  if (const char* ca = std::getenv("VELMORA_XMLCALENDAR_CA"); ca && *ca) options.CABundle = ca;
+  if (!env.xmlCalendarCA.empty()) options.CABundle = env.xmlCalendarCA;
   return options;
 }
 

@@ -12,6 +12,8 @@
 #include "core/base/json.h"
 #include "core/base/result.h"
 #include "core/calendar/calendar_file.h"
+#include "core/paths/paths.h"
+#include "core/ports/calendar_client.h"
 
 namespace velmora {
 
@@ -28,20 +30,9 @@ struct XMLCalendarOptions {
 };
 
 // The defaults, with the host taken from VELMORA_XMLCALENDAR_HOST ("host" or "host:port")
-// and the authority file from VELMORA_XMLCALENDAR_CA when they are set and not empty.
-// Reads the environment: call it at start-up, before other threads exist.
-XMLCalendarOptions XMLCalendarOptionsFromEnv();
-
-// Thread contract: FetchYear runs on the caller's thread (start-up refresh, bound calls),
-// several at once, and blocks for at most the configured time limit.
-class XMLCalendarClient {
- public:
-  virtual ~XMLCalendarClient() = default;
-  // The body of the year's document. Errors: a transport failure as the HTTP library words
-  // it; "HOST: HTTP %d для %d года" for a status other than 200; a body over
-  // kXMLCalendarMaxBody.
-  virtual Result<std::string> FetchYear(int year) = 0;
-};
+// and the authority file from VELMORA_XMLCALENDAR_CA when they were set and not empty at
+// start.
+XMLCalendarOptions XMLCalendarOptionsFromEnv(const paths::Environment& env);
 
 // The libcurl client. Certificates are always verified (against options.CABundle when set).
 std::unique_ptr<XMLCalendarClient> NewXMLCalendarClient(XMLCalendarOptions options);

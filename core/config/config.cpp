@@ -1,7 +1,6 @@
 #include "core/config/config.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/paths/files.h"
 
@@ -60,12 +59,6 @@ Json listJson(const std::optional<std::vector<T>>& list) {
   return array;
 }
 
-// The user's home folder as the system reports it; empty when unknown.
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  return home ? home : "";
-}
-
 }  // namespace
 
 const std::vector<std::string>& TabKeys() {
@@ -73,8 +66,7 @@ const std::vector<std::string>& TabKeys() {
   return keys;
 }
 
-Config Default() {
-  const std::string home = homeFolder();
+Config Default(const std::string& home) {
   Config c;
   c.Folders = std::vector<Folder>{{"Документы", home + "/Documents"}, {"Загрузки", home + "/Downloads"}};
   c.Sites = std::vector<Site>{
@@ -104,19 +96,19 @@ void RepairChoices(Settings& s) {
   if (!oneOf(s.Theme, {"dark", "gold", "light", "sunset", "emerald"})) s.Theme = kTheme;
 }
 
-Loaded Load(const std::string& path) {
+Loaded Load(const std::string& path, const std::string& home) {
   auto read = files::ReadIfExists(path);
-  if (!read) return {Default(), Fail(read.error())};
+  if (!read) return {Default(home), Fail(read.error())};
   if (!*read) {
-    Config defaults = Default();
+    Config defaults = Default(home);
     Status written = Save(path, defaults);
     return {std::move(defaults), std::move(written)};
   }
   auto parsed = ParseJson(**read);
-  if (!parsed) return {Default(), Fail(parsed.error())};
-  Config c = Default();
+  if (!parsed) return {Default(home), Fail(parsed.error())};
+  Config c = Default(home);
   // A half-decoded record is never handed out: a decoding error gives fresh defaults.
-  if (auto st = FromJson(*parsed, c); !st) return {Default(), std::move(st)};
+  if (auto st = FromJson(*parsed, c); !st) return {Default(home), std::move(st)};
   repair(c.Settings);
   return {std::move(c), Ok()};
 }

@@ -60,18 +60,19 @@ struct Config {
 // The six tab keys in their default order.
 const std::vector<std::string>& TabKeys();
 
-// A new record with the default settings and seed lists (built fresh on every call).
-Config Default();
+// A new record with the default settings and seed lists (built fresh on every call); the
+// seed folders lie in `home`, the user's home folder.
+Config Default(const std::string& home);
 
 // Reads the file with its defaults and repairs bad setting values. The returned record is
 // always usable: with an error it holds fresh defaults. A missing file is created with the
 // defaults (its write error is returned with them); other read errors and decoding errors
-// leave the file untouched. A repaired record is not written back.
+// leave the file untouched. A repaired record is not written back. `home` is Default's.
 struct Loaded {
   Config config;
   Status status;
 };
-Loaded Load(const std::string& path);
+Loaded Load(const std::string& path, const std::string& home);
 
 // Writes the record (two-blank indent, "<", ">", "&" escaped, no final line end) replacing
 // the file atomically with permissions 0644; returns the write error.

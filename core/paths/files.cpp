@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -19,21 +20,19 @@ Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
 int Fd::close() { return ::close(std::exchange(fd_, -1)); }
 
 namespace {
-
-Status writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(SystemError("write", path, errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Ok();
-}
 
 // Reads the descriptor to its end, handing each chunk to sink; stops at sink's first error.
 Status readAll(int fd, const std::string& path, const std::function<Status(std::string_view)>& sink) {
@@ -62,7 +61,7 @@ Status replaceFile(const std::string& path, mode_t mode, const std::function<Sta
   int raw = -1;
   for (unsigned attempt = 0; raw < 0; ++attempt) {
     temp = tempName(path, attempt);
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (raw < 0 && (errno != EEXIST || attempt >= 16)) return Fail(SystemError("open", path, errno));
   }
   Fd fd(raw);
@@ -85,6 +84,52 @@ Status replaceFile(const std::string& path, mode_t mode, const std::function<Sta
 
 Error SystemError(std::string_view op, const std::string& path, int err) {
   return Error{fmt::format("{} {}: {}", op, path, std::strerror(err))};
+}
+
+Error PathError(const std::string& path, int err) { return Error{fmt::format("{}: {}", path, std::strerror(err))}; }
+
+Status WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SystemError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Ok();
+}
+
+Result<std::string> ReadAll(int fd, const std::string& path, std::size_t limit) {
+  std::string content;
+  char buf[65536];
+  while (content.size() <= limit) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit + 1 - content.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SystemError("read", path, errno));
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+Status CopyAll(int from, int to, const std::string& fromPath, const std::string& toPath) {
+  return readAll(from, fromPath, [&](std::string_view chunk) { return WriteAll(to, chunk, toPath); });
+}
+
+Result<std::string> ReadRegularFile(const std::string& path) {
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return Fail(SystemError("open", path, errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Fail(SystemError("stat", path, errno));
+  if (!S_ISREG(st.st_mode)) return Fail("open " + path + ": это не обычный файл");
+  return ReadAll(fd.get(), path);
+}
+
+Fd CreatePrivate(const std::string& path) {
+  return Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 Status MakeDirs(const std::string& path, mode_t mode) {
@@ -120,14 +165,14 @@ Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
 }
 
 Status WriteAtomic(const std::string& path, std::string_view content, mode_t mode) {
-  return replaceFile(path, mode, [&](int fd) { return writeAll(fd, content, path); });
+  return replaceFile(path, mode, [&](int fd) { return WriteAll(fd, content, path); });
 }
 
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode) {
   Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (src.get() < 0) return Fail(SystemError("open", from, errno));
   return replaceFile(to, mode, [&](int fd) {
-    return readAll(src.get(), from, [&](std::string_view chunk) { return writeAll(fd, chunk, to); });
+    return readAll(src.get(), from, [&](std::string_view chunk) { return WriteAll(fd, chunk, to); });
   });
 }
 

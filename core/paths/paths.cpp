@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -19,11 +18,6 @@ constexpr const char* kAppName = "Velmora";
 constexpr const char* kPanelDb = "panel.db";
 
 std::string join(const std::string& dir, const char* name) { return (fs::path(dir) / name).string(); }
-
-std::string envValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // Whether the folder can be made and written: creates it and writes and removes ".probe".
 bool writable(const std::string& dir) {
@@ -48,16 +42,6 @@ void carry(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-Environment Environment::FromProcess() {
-  Environment env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) env.exeDir = exe.parent_path().string();
-  env.xdgDataHome = envValue("XDG_DATA_HOME");
-  env.home = envValue("HOME");
-  return env;
-}
-
 std::string UserDataDir(const Environment& env) {
   // A relative XDG_DATA_HOME is invalid by its own definition and is ignored.
   if (!env.xdgDataHome.empty() && fs::path(env.xdgDataHome).is_absolute()) return join(env.xdgDataHome, kAppName);
@@ -65,8 +49,11 @@ std::string UserDataDir(const Environment& env) {
   return kAppName;
 }
 
-Paths::Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir)
-    : dataDir_(std::move(dataDir)), scriptsDir_(std::move(scriptsDir)), legacyDir_(std::move(legacyDir)) {}
+Paths::Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir, std::string home)
+    : dataDir_(std::move(dataDir)),
+      scriptsDir_(std::move(scriptsDir)),
+      legacyDir_(std::move(legacyDir)),
+      home_(std::move(home)) {}
 
 Paths Paths::Resolve(const Environment& env, const std::string& dataDirOverride) {
   std::string dataDir;
@@ -80,7 +67,7 @@ Paths Paths::Resolve(const Environment& env, const std::string& dataDirOverride)
     dataDir = UserDataDir(env);
   }
   std::string scriptsDir = join(env.exeDir.empty() ? dataDir : env.exeDir, "scripts");
-  return Paths(std::move(dataDir), std::move(scriptsDir), UserDataDir(env));
+  return Paths(std::move(dataDir), std::move(scriptsDir), UserDataDir(env), env.home);
 }
 
 std::string Paths::in(const char* name) const { return join(dataDir_, name); }

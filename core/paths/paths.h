@@ -13,15 +13,20 @@
 
 namespace velmora::paths {
 
-// What the process knows about where it runs. main reads it from the system; tests build
-// it by hand so that nothing of the real user's folders is touched.
+// What the process knows about where it runs, and the settings it takes from its
+// environment. The host reads it from the system once at start (the core never reads the
+// environment itself); tests build it by hand so that nothing of the real user's folders is
+// touched. Every text is empty when its variable is unset.
 struct Environment {
   std::string exeDir;       // folder of the running executable; empty when it cannot be found
-  std::string xdgDataHome;  // $XDG_DATA_HOME; empty when unset
-  std::string home;         // $HOME; empty when unset
-
-  // The running process's own values (/proc/self/exe and the environment).
-  static Environment FromProcess();
+  std::string xdgDataHome;  // $XDG_DATA_HOME
+  std::string home;         // $HOME
+  // (Initialised, so that the older three-field forms of tests stay complete.)
+  std::string xdgConfigHome{};    // $XDG_CONFIG_HOME
+  std::string updateURL{};        // $VELMORA_UPDATE_URL: the update service's document
+  std::string updateCA{};         // $VELMORA_UPDATE_CA: the update service's authorities
+  std::string xmlCalendarHost{};  // $VELMORA_XMLCALENDAR_HOST: the calendar service's "host[:port]"
+  std::string xmlCalendarCA{};    // $VELMORA_XMLCALENDAR_CA: the calendar service's authorities
 };
 
 // The per-user application-data folder joined with "Velmora": $XDG_DATA_HOME/Velmora when
@@ -51,6 +56,9 @@ class Paths {
   [[nodiscard]] const std::string& ScriptsDir() const { return scriptsDir_; }
   // The folder older versions used, the source of the legacy carry-over.
   [[nodiscard]] const std::string& LegacyDir() const { return legacyDir_; }
+  // The user's home folder ($HOME at start, may be empty), where the configuration's default
+  // folders point.
+  [[nodiscard]] const std::string& Home() const { return home_; }
 
   // Creates the data folder (with missing parents), carries legacy data over, creates the
   // scripts folder (a failure is ignored) and the templates folder. Fails only when the data
@@ -58,12 +66,13 @@ class Paths {
   [[nodiscard]] Status Ensure() const;
 
  private:
-  Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir);
+  Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir, std::string home);
   [[nodiscard]] std::string in(const char* name) const;
 
   std::string dataDir_;
   std::string scriptsDir_;
   std::string legacyDir_;
+  std::string home_;
 };
 
 // Carries an older installation over into a data folder that has no "panel.db" yet: copies

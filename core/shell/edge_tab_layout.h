@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/monitors.h"
-#include "platform/pointer.h"
+#include "core/ports/monitors.h"
+#include "core/ports/pointer.h"
 
 namespace velmora::shell {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/monitors.h"
-#include "platform/pointer.h"
+#include "core/ports/monitors.h"
+#include "core/ports/pointer.h"
 
 namespace velmora::shell {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/monitors.h"
+#include "core/ports/monitors.h"
 
 namespace velmora::shell {
 

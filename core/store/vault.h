@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/json.h"
+#include "core/ports/vault_key_source.h"
 
 namespace velmora {
 
@@ -24,15 +25,5 @@ struct VaultEntry {
 
 void to_json(Json& j, const VaultEntry& v);
 Status FromJson(const Json& j, VaultEntry& v);
-
-// Where the per-user vault key comes from. The key never enters either database.
-// Thread contract: Key() may be called from any thread; it may block on the system's
-// secret service for a short while.
-class VaultKeySource {
- public:
-  virtual ~VaultKeySource() = default;
-  // The 32-byte key, created on first use; an error when no key can be had.
-  virtual Result<std::string> Key() = 0;
-};
 
 }  // namespace velmora

@@ -31,26 +31,6 @@ std::string_view lastElement(std::string_view path) {
 
 std::string join(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
 
-Status copyBytes(int in, int out, const std::string& source, const std::string& target) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(files::SystemError("read", source, errno));
-    }
-    if (n == 0) return Ok();
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return Fail(files::SystemError("write", target, errno));
-      }
-      done += w;
-    }
-  }
-}
-
 }  // namespace
 
 int renameNoReplace(const std::string& from, const std::string& to) {
@@ -115,7 +95,7 @@ Status copyFile(const std::string& source, const std::string& target, CopyMode m
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == CopyMode::New ? O_EXCL : O_TRUNC);
   files::Fd out(::open(target.c_str(), flags, 0666));
   if (out.get() < 0) return Fail(files::SystemError("open", target, errno));
-  if (Status copied = copyBytes(in.get(), out.get(), source, target); !copied) {
+  if (Status copied = files::CopyAll(in.get(), out.get(), source, target); !copied) {
     out.close();
     ::unlink(target.c_str());
     return copied;

@@ -1,8 +1,8 @@
 #pragma once
 // The App's dialogs (platform::Dialogs) as the desktop's file choosers.
 
+#include "core/ports/dialogs.h"
 #include "host/gtk/file_dialogs.h"
-#include "platform/dialogs.h"
 
 namespace velmora::gtk {
 

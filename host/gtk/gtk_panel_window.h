@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/panel_window.h"
+#include "core/ports/panel_window.h"
 
 namespace velmora::gtk {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "platform/dialogs.h"
+#include "core/ports/dialogs.h"
 
 namespace velmora::serve {
 

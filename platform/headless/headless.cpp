@@ -47,6 +47,10 @@ Status HeadlessShell::Start(const std::string& program, const std::vector<std::s
   return Fail("не удалось открыть " + Quote(program) + ": недоступно в браузерном режиме");
 }
 
+Result<std::string> HeadlessUserFolders::DesktopFolder() {
+  return Fail("рабочий стол недоступен в браузерном режиме");
+}
+
 Status HeadlessAutostart::Set(bool on) {
   std::lock_guard lock(mu_);
   on_ = on;

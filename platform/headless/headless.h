@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/desktop.h"
+#include "core/ports/desktop.h"
 
 namespace velmora::platform {
 
@@ -84,11 +84,21 @@ class HeadlessWindowFinder final : public WindowFinder {
   std::unique_ptr<PanelWindow> Find(std::string_view title) override;
 };
 
-// All of the above, as one desktop.
+// No desktop folder: "copy to the desktop" fails with a message that says so.
+class HeadlessUserFolders final : public UserFolders {
+ public:
+  Result<std::string> DesktopFolder() override;
+};
+
+// All of the above, as one desktop; `folders`, when given, answers in place of
+// HeadlessUserFolders and must outlive this object.
 class HeadlessDesktop {
  public:
-  explicit HeadlessDesktop(HeadlessDialogs::SaveHandler save = {}) : dialogs_(std::move(save)) {}
-  Desktop desktop() { return {dialogs_, monitors_, clipboard_, shell_, autostart_, windows_}; }
+  explicit HeadlessDesktop(HeadlessDialogs::SaveHandler save = {}, UserFolders* folders = nullptr)
+      : dialogs_(std::move(save)), folders_(folders) {}
+  Desktop desktop() {
+    return {dialogs_, monitors_, clipboard_, shell_, autostart_, windows_, folders_ ? *folders_ : ownFolders_};
+  }
 
  private:
   HeadlessDialogs dialogs_;
@@ -97,6 +107,8 @@ class HeadlessDesktop {
   HeadlessShell shell_;
   HeadlessAutostart autostart_;
   HeadlessWindowFinder windows_;
+  HeadlessUserFolders ownFolders_;
+  UserFolders* folders_;
 };
 
 }  // namespace velmora::platform

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "platform/autostart.h"
+#include "core/ports/autostart.h"
 
 namespace velmora::linux_platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/clipboard.h"
+#include "core/ports/clipboard.h"
 
 namespace velmora::linux_platform {
 

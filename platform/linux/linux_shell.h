@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/shell.h"
+#include "core/ports/shell.h"
 
 namespace velmora::linux_platform {
 

@@ -9,11 +9,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/paths/files.h"
 
 namespace velmora::linux_platform {
 
@@ -21,20 +21,7 @@ namespace {
 
 constexpr std::size_t kKeySize = 32;
 
-std::string errnoText(const std::string& path) {
-  return path + ": " + std::strerror(errno);
-}
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
+std::string errnoText(const std::string& path) { return files::PathError(path, errno).message; }
 
 // The key from its base64 text; nothing when the text does not hold exactly 32 bytes.
 std::optional<std::string> decodeKey(std::string_view text) {
@@ -54,28 +41,21 @@ Result<std::string> newKey() {
 // link, belongs to someone else, is open to group or others or is damaged is an error: it is
 // never replaced by a new key.
 Result<std::optional<std::string>> readKeyFile(const std::string& path) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.fd < 0) {
+  files::Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return Fail(errnoText(path));
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return Fail(errnoText(path));
+  if (::fstat(file.get(), &st) != 0) return Fail(errnoText(path));
   if (!S_ISREG(st.st_mode)) return Fail(path + ": файл ключа не является обычным файлом");
   if (st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
     return Fail(path + ": файл ключа принадлежит другому пользователю или открыт для других");
   // A key file is a line of base64; anything much longer is not one.
-  std::string text;
-  char buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(errnoText(path));
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > 1024) return Fail(path + ": файл ключа повреждён");
-  }
-  auto key = decodeKey(text);
+  auto text = files::ReadAll(file.get(), path, 1024);
+  if (!text) return Fail(text.error());
+  if (text->size() > 1024) return Fail(path + ": файл ключа повреждён");
+  auto key = decodeKey(*text);
   if (!key) return Fail(path + ": файл ключа повреждён");
   return key;
 }
@@ -84,27 +64,19 @@ Result<std::optional<std::string>> readKeyFile(const std::string& path) {
 Result<std::string> createKeyFile(const std::string& path) {
   auto key = newKey();
   if (!key) return key;
-  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.fd < 0) {
+  files::Fd file = files::CreatePrivate(path);
+  if (file.get() < 0) {
     if (errno != EEXIST) return Fail(errnoText(path));
     auto existing = readKeyFile(path);
     if (!existing) return Fail(existing.error());
     if (!*existing) return Fail(path + ": файл ключа исчез во время создания");
     return std::move(**existing);
   }
-  const std::string text = Base64Encode(*key) + "\n";
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(file.fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      auto error = Fail(errnoText(path));
-      ::unlink(path.c_str());
-      return error;
-    }
-    written += static_cast<std::size_t>(n);
+  if (auto written = files::WriteAll(file.get(), Base64Encode(*key) + "\n", path); !written) {
+    ::unlink(path.c_str());
+    return Fail(written.error());
   }
-  if (::fsync(file.fd) != 0) {
+  if (::fsync(file.get()) != 0) {
     auto error = Fail(errnoText(path));
     ::unlink(path.c_str());
     return error;
@@ -213,7 +185,7 @@ Result<std::string> LinuxVaultKeys::find() {
   // Best effort: without the marker a later start without the keyring would make a file key.
   auto markKeyring = [&] {
     if (exists(marker) || !ensureFolder(configDir, folder_)) return;
-    Fd file(::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const files::Fd file = files::CreatePrivate(marker);
   };
 
   std::string keyringError = "служба секретов не используется";

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/ports/monitors.h"
 #include "platform/linux/x11_connection.h"
-#include "platform/monitors.h"
 
 namespace velmora::linux_platform {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/base/result.h"
+#include "core/ports/pointer.h"
 #include "platform/linux/x11_connection.h"
-#include "platform/pointer.h"
 
 namespace velmora::linux_platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "core/ports/desktop.h"
 
 namespace velmora::testing {
 
@@ -232,6 +232,20 @@ class FakeWindowFinder final : public platform::WindowFinder {
   std::shared_ptr<FakeWindowLog> log = std::make_shared<FakeWindowLog>();
 };
 
+// Names the desktop folder the test sets (the folder need not exist), or fails.
+class FakeUserFolders final : public platform::UserFolders {
+ public:
+  Result<std::string> DesktopFolder() override {
+    std::lock_guard lock(mu);
+    if (error) return Fail(*error);
+    return desktop;
+  }
+
+  std::mutex mu;
+  std::string desktop;
+  std::optional<std::string> error;  // set: DesktopFolder fails with this text
+};
+
 struct FakeDesktop {
   FakeDialogs dialogs;
   FakeMonitors monitors;
@@ -239,8 +253,9 @@ struct FakeDesktop {
   FakeShell shell;
   FakeAutostart autostart;
   FakeWindowFinder windows;
+  FakeUserFolders folders;
 
-  platform::Desktop desktop() { return {dialogs, monitors, clipboard, shell, autostart, windows}; }
+  platform::Desktop desktop() { return {dialogs, monitors, clipboard, shell, autostart, windows, folders}; }
 };
 
 }  // namespace velmora::testing

@@ -161,7 +161,7 @@ class AppTest : public ::testing::Test {
   bool calendarOnline = false;  // guarded by calendarMu
   std::unique_ptr<Calendar> calendar;
   FakeDesktop fake;
-  config::Config config = config::Default();
+  config::Config config = config::Default("/home/tester");
   AppTiming timing{std::chrono::milliseconds(20), std::chrono::milliseconds(300), std::chrono::milliseconds(5)};
   RecordingSink sink;
   std::unique_ptr<App> app;

@@ -98,7 +98,8 @@ TEST_F(ChecksTest, ABusyClipboardIsLoggedAndTheRegisterOpensAllTheSame) {
   app.reset();
   app = std::make_unique<App>(
       AppDeps{config, *store, *calendar, *paths,
-              platform::Desktop{fake.dialogs, fake.monitors, busy, fake.shell, fake.autostart, fake.windows},
+              platform::Desktop{fake.dialogs, fake.monitors, busy, fake.shell, fake.autostart, fake.windows,
+                                fake.folders},
               clock, timing});
   ::testing::internal::CaptureStderr();
   OkCall("CourtsOpen", Json::array({"А40-1/2024"}));

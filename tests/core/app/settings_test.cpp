@@ -119,8 +119,8 @@ class SettingsTest : public AppTest {
   // The App over the logged desktop parts and the fake update service.
   void Rebuild(UpdateSource* source = nullptr) {
     app.reset();
-    const platform::Desktop desktop{fake.dialogs, fake.monitors, fake.clipboard,
-                                    fake.shell,   autostart,     fake.windows};
+    const platform::Desktop desktop{fake.dialogs, fake.monitors, fake.clipboard, fake.shell,
+                                    autostart,    fake.windows,  fake.folders};
     app = std::make_unique<App>(AppDeps{config, *store, *calendar, *paths, desktop, clock, timing, source});
     app->Attach(&sink);
     app->hotkey().setRegistrar(&hotkeys);
@@ -152,7 +152,7 @@ class SettingsTest : public AppTest {
     return Ok();
   }
 
-  config::Settings Stored() { return config::Load(paths->ConfigFile()).config.Settings; }
+  config::Settings Stored() { return config::Load(paths->ConfigFile(), paths->Home()).config.Settings; }
   config::Settings Held() { return app->context().settings(); }
 
   CallLog log;
@@ -371,7 +371,7 @@ TEST_F(SettingsTest, ChoicesOutsideTheirSetsAreRepaired) {
   StartUp();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    config::Settings s = config::Default().Settings;
+    config::Settings s = config::Default(paths->Home()).Settings;
     c.change(s);
     ASSERT_TRUE(Save(s));
     c.check(Held());

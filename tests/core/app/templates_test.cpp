@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "tests/core/app/app_fixture.h"
@@ -112,39 +111,12 @@ TEST_F(TemplatesTest, OpenAndClipboardUseTheFilesFullPath) {
   EXPECT_EQ(sink.Take().size(), 1u);  // the one "templates:changed" of the addition
 }
 
-// The process's HOME and XDG_CONFIG_HOME, pointed at the test's folder for one test.
-class ScopedHome {
- public:
-  ScopedHome(const std::string& home, const std::string& config) {
-    save("HOME", home);
-    save("XDG_CONFIG_HOME", config);
-  }
-  ~ScopedHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
-
- private:
-  void save(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST_F(TemplatesTest, CopyToDesktopFollowsTheUsersDesktopFolder) {
   OkCall("AddTemplates", Json::array({Json::array({Source("Договор.docx")})}));
   const std::int64_t id = IdOf("Договор.docx");
   const fs::path home = dir.path() / "home";
-  fs::create_directories(home / ".config");
-  ScopedHome scoped(home.string(), "");
+  fs::create_directories(home);
+  fake.folders.desktop = (home / "Desktop").string();
 
   // No desktop folder yet: the system's error, nothing created.
   EXPECT_FALSE(Call("CopyTemplateToDesktop", Json::array({id})));
@@ -154,10 +126,14 @@ TEST_F(TemplatesTest, CopyToDesktopFollowsTheUsersDesktopFolder) {
   EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), (home / "Desktop" / "Договор.docx").string());
   EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), (home / "Desktop" / "Договор (2).docx").string());
 
-  WriteFile(home / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n");
+  fake.folders.desktop = (home / "Рабочий стол").string();
   fs::create_directories(home / "Рабочий стол");
   EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), (home / "Рабочий стол" / "Договор.docx").string());
   EXPECT_EQ(ReadFile(home / "Рабочий стол" / "Договор.docx"), "байты шаблона");
+
+  // A desktop that cannot name its folder: its reason, word for word.
+  fake.folders.error = "домашняя папка не найдена";
+  EXPECT_EQ(ErrCall("CopyTemplateToDesktop", Json::array({id})), "домашняя папка не найдена");
   EXPECT_EQ(sink.Take().size(), 1u);
 }
 
@@ -167,7 +143,7 @@ TEST_F(TemplatesTest, ACopyOfAVanishedFileFails) {
   fs::remove(Templates() / "Договор.docx");
   const fs::path home = dir.path() / "home";
   fs::create_directories(home / "Desktop");
-  ScopedHome scoped(home.string(), "");
+  fake.folders.desktop = (home / "Desktop").string();
   EXPECT_FALSE(Call("CopyTemplateToDesktop", Json::array({id})));
   EXPECT_TRUE(fs::is_empty(home / "Desktop"));
 }

@@ -95,13 +95,15 @@ TEST(UpdateSource, AnAddressMustBeSetAndHttps) {
 }
 
 TEST(UpdateSource, AddressFromTheEnvironment) {
-  ::setenv("VELMORA_UPDATE_URL", "  https://updates.example/velmora.json ", 1);
-  ::unsetenv("VELMORA_UPDATE_CA");
-  UpdateOptions options = UpdateOptionsFromEnv();
+  paths::Environment env;
+  env.updateURL = "  https://updates.example/velmora.json ";
+  UpdateOptions options = UpdateOptionsFromEnv(env);
   EXPECT_EQ(options.URL, "https://updates.example/velmora.json");
   EXPECT_EQ(options.CABundle, "");
-  ::unsetenv("VELMORA_UPDATE_URL");
-  EXPECT_EQ(UpdateOptionsFromEnv().URL, "");
+  env.updateURL.clear();
+  env.updateCA = " /etc/ca.pem\n";
+  EXPECT_EQ(UpdateOptionsFromEnv(env).URL, "");
+  EXPECT_EQ(UpdateOptionsFromEnv(env).CABundle, "/etc/ca.pem");
 }
 
 }  // namespace

@@ -110,22 +110,15 @@ TEST(XMLCalendarOptionsTest, FromEnvironment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host ? c.host : "(unset)");
-    auto set = [](const char* name, const char* value) {
-      if (value)
-        ::setenv(name, value, 1);
-      else
-        ::unsetenv(name);
-    };
-    set("VELMORA_XMLCALENDAR_HOST", c.host);
-    set("VELMORA_XMLCALENDAR_CA", c.ca);
-    const auto options = XMLCalendarOptionsFromEnv();
+    paths::Environment env;
+    env.xmlCalendarHost = c.host ? c.host : "";
+    env.xmlCalendarCA = c.ca ? c.ca : "";
+    const auto options = XMLCalendarOptionsFromEnv(env);
     EXPECT_EQ(options.Host, c.wantHost);
     EXPECT_EQ(options.Port, c.wantPort);
     EXPECT_EQ(options.CABundle, c.wantCA);
     EXPECT_EQ(options.Timeout, std::chrono::seconds(15));
   }
-  ::unsetenv("VELMORA_XMLCALENDAR_HOST");
-  ::unsetenv("VELMORA_XMLCALENDAR_CA");
 }
 
 // The host setting names a host and nothing else: it cannot add a path or a user to the URL.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
@@ -20,31 +19,21 @@ using velmora::testing::WriteFile;
 const std::vector<std::string> kTabs{"home", "deadlines", "docs", "requisites", "notepad", "settings"};
 
 // The defaults name folders in the home folder; a fixed one keeps the expected text fixed.
+const std::string kHome = "/home/tester";
+
 class ConfigTest : public ::testing::Test {
  protected:
-  ConfigTest() {
-    const char* home = std::getenv("HOME");
-    oldHome_ = home ? std::optional<std::string>(home) : std::nullopt;
-    ::setenv("HOME", "/home/tester", 1);
-  }
-  ~ConfigTest() override {
-    if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1);
-    else ::unsetenv("HOME");
-  }
   [[nodiscard]] std::string path() const { return tmp.file("config.json"); }
 
   // Loads a file holding `text`; the load must succeed.
   Config loadText(const std::string& text) {
     WriteFile(path(), text);
-    auto loaded = Load(path());
+    auto loaded = Load(path(), kHome);
     EXPECT_TRUE(loaded.status) << text << " -> " << loaded.status.error().message;
     return loaded.config;
   }
 
   TempDir tmp;
-
- private:
-  std::optional<std::string> oldHome_;
 };
 
 constexpr const char* kDefaultText = R"({
@@ -113,9 +102,9 @@ constexpr const char* kDefaultText = R"({
 })";
 
 TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaults) {
-  auto loaded = Load(path());
+  auto loaded = Load(path(), kHome);
   ASSERT_TRUE(loaded.status);
-  EXPECT_EQ(loaded.config, Default());
+  EXPECT_EQ(loaded.config, Default(kHome));
   EXPECT_EQ(ReadFile(path()), kDefaultText);
   struct stat st {};
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
@@ -123,15 +112,15 @@ TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaults) {
 }
 
 TEST_F(ConfigTest, UnwritableOrUnreadableFileGivesDefaultsAndTheError) {
-  auto unwritable = Load(tmp.file("no-such-folder/config.json"));
+  auto unwritable = Load(tmp.file("no-such-folder/config.json"), kHome);
   EXPECT_FALSE(unwritable.status);
-  EXPECT_EQ(unwritable.config, Default());
+  EXPECT_EQ(unwritable.config, Default(kHome));
   EXPECT_FALSE(fs::exists(tmp.path() / "no-such-folder"));
 
   fs::create_directories(path());  // a folder where the file should be
-  auto unreadable = Load(path());
+  auto unreadable = Load(path(), kHome);
   EXPECT_FALSE(unreadable.status);
-  EXPECT_EQ(unreadable.config, Default());
+  EXPECT_EQ(unreadable.config, Default(kHome));
 }
 
 TEST_F(ConfigTest, UndecodableFileGivesFreshDefaultsAndStaysUnchanged) {
@@ -145,19 +134,19 @@ TEST_F(ConfigTest, UndecodableFileGivesFreshDefaultsAndStaysUnchanged) {
   };
   for (const char* text : texts) {
     WriteFile(path(), text);
-    auto loaded = Load(path());
+    auto loaded = Load(path(), kHome);
     EXPECT_FALSE(loaded.status) << text;
-    EXPECT_EQ(loaded.config, Default()) << text;
+    EXPECT_EQ(loaded.config, Default(kHome)) << text;
     EXPECT_EQ(ReadFile(path()), text);
   }
 }
 
 TEST_F(ConfigTest, PartialFileKeepsDefaultsForAbsentKeys) {
-  Config want = Default();
+  Config want = Default(kHome);
   want.Settings.Theme = "light";
   EXPECT_EQ(loadText(R"({"settings": {"theme": "light"}})"), want);
   EXPECT_EQ(loadText(R"({"settings": null, "folders": [], "extra": 1})").Folders, std::vector<Folder>{});
-  EXPECT_EQ(loadText("null"), Default());
+  EXPECT_EQ(loadText("null"), Default(kHome));
 }
 
 TEST_F(ConfigTest, KeysMatchWithoutRegardToCase) {
@@ -192,7 +181,7 @@ TEST_F(ConfigTest, BadSettingsAreRepairedInOrder) {
     const char* settings;
     Settings want;  // only the fields set below are compared
   };
-  auto base = [] { return Default().Settings; };
+  auto base = [] { return Default(kHome).Settings; };
   auto with = [&](auto change) {
     Settings s = base();
     change(s);
@@ -242,7 +231,7 @@ TEST_F(ConfigTest, BadSettingsAreRepairedInOrder) {
 }
 
 TEST_F(ConfigTest, AngleBracketsAndAmpersandAreEscapedAndReadBack) {
-  Config c = Default();
+  Config c = Default(kHome);
   c.Sites = std::vector<Site>{{"Поиск <ФНС>", "https://example.ru/?a=1&b=2"}};
   c.Actions = std::vector<Action>{{"Кавычки", R"(cmd /c "echo \ tab	end")"}};
   ASSERT_TRUE(Save(path(), c));
@@ -255,25 +244,25 @@ TEST_F(ConfigTest, AngleBracketsAndAmpersandAreEscapedAndReadBack) {
 
 TEST_F(ConfigTest, SaveReplacesTheFileAndReportsWriteErrors) {
   WriteFile(path(), std::string(5000, ' ') + "{}");
-  ASSERT_TRUE(Save(path(), Default()));
+  ASSERT_TRUE(Save(path(), Default(kHome)));
   EXPECT_EQ(ReadFile(path()), kDefaultText);
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  EXPECT_FALSE(Save(tmp.file("missing/config.json"), Default()));
+  EXPECT_FALSE(Save(tmp.file("missing/config.json"), Default(kHome)));
 }
 
 TEST_F(ConfigTest, DefaultsAreFreshOnEveryCall) {
-  Config a = Default();
+  Config a = Default(kHome);
   a.Folders->clear();
   a.Settings.TabOrder->push_back("extra");
-  const Config b = Default();
+  const Config b = Default(kHome);
   EXPECT_EQ(b.Folders->size(), 2u);
   EXPECT_EQ(b.Settings.TabOrder, kTabs);
 }
 
 TEST(SettingsJsonTest, CrossesToThePageInKeyOrderAndBack) {
-  Settings s = Default().Settings;
+  Settings s = Default(kHome).Settings;
   s.MonitorID = "m1";
   const Json j = s;
   std::vector<std::string> keys;

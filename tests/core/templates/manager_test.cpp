@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/templates/desktop_folder.h"
 #include "tests/core/store/store_fixture.h"
 
 namespace velmora::testing {
@@ -241,37 +240,6 @@ TEST(CopyFileTest, ReplacesOrRefusesAnExistingTarget) {
   EXPECT_EQ(ReadFile(dir.path() / "c"), "чужое");
   EXPECT_FALSE(templates::copyFile(dir.file("missing"), dir.file("d")));
   EXPECT_FALSE(fs::exists(dir.path() / "d"));
-}
-
-TEST(DesktopFolderTest, FollowsUserDirsElseDesktopInHome) {
-  struct Case {
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n", "/home/u/Рабочий стол"},
-      {"# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"\n  XDG_DESKTOP_DIR=\"/data/desk\"  \n", "/data/desk"},
-      {"XDG_DESKTOP_DIR=\"$HOME/a\"\nXDG_DESKTOP_DIR=\"$HOME/b\"\n", "/home/u/b"},
-      {"XDG_DESKTOP_DIR=\"$HOME/with \\\"quote\\\"\"", "/home/u/with \"quote\""},
-      {"XDG_DESKTOP_DIR=\"relative/desk\"\n", ""},
-      {"XDG_DESKTOP_DIR=\"\"\n", ""},
-      {"XDG_DESKTOP_DIR=\"$HOMEDIR/x\"\n", ""},
-      {"XDG_DESKTOP_DIR=$HOME/unquoted\n", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(templates::DesktopFromUserDirs(c.text, "/home/u"), c.want) << c.text;
-
-  TempDir dir;
-  const std::string home = dir.path().string();
-  EXPECT_EQ(*templates::DesktopFolder(home, ""), home + "/Desktop");
-  fs::create_directories(dir.path() / ".config");
-  fs::create_directories(dir.path() / "cfg");
-  WriteFile(dir.path() / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n");
-  EXPECT_EQ(*templates::DesktopFolder(home, ""), home + "/Стол");
-  WriteFile(dir.path() / "cfg" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Другой\"\n");
-  EXPECT_EQ(*templates::DesktopFolder(home, home + "/cfg"), home + "/Другой");
-  EXPECT_EQ(*templates::DesktopFolder(home, "relative"), home + "/Стол");
-  EXPECT_EQ(templates::DesktopFolder("", "").error().message, "домашняя папка не найдена");
 }
 
 }  // namespace

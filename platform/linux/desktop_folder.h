@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base/result.h"
+#include "core/ports/user_folders.h"
 
-namespace velmora::templates {
+namespace velmora::linux_platform {
 
 // The folder XDG_DESKTOP_DIR names in the text of a user-dirs.dirs file, with a leading
 // "$HOME" replaced by `home`; "" when the file does not name one (or names a relative path).
@@ -19,7 +21,18 @@ std::string DesktopFromUserDirs(std::string_view text, const std::string& home);
 // "домашняя папка не найдена" when `home` is empty. The folder may not exist.
 Result<std::string> DesktopFolder(const std::string& home, const std::string& xdgConfigHome);
 
-// DesktopFolder of the running process's user ($HOME, $XDG_CONFIG_HOME).
-Result<std::string> UserDesktopFolder();
+// The user folders of a user whose home folder is `home` and whose configuration folder is
+// `xdgConfigHome` (as $HOME and $XDG_CONFIG_HOME were at start).
+class XdgUserFolders final : public platform::UserFolders {
+ public:
+  XdgUserFolders(std::string home, std::string xdgConfigHome)
+      : home_(std::move(home)), xdgConfigHome_(std::move(xdgConfigHome)) {}
+  // DesktopFolder(home, xdgConfigHome), read afresh each time.
+  Result<std::string> DesktopFolder() override;
 
-}  // namespace velmora::templates
+ private:
+  std::string home_;
+  std::string xdgConfigHome_;
+};
+
+}  // namespace velmora::linux_platform

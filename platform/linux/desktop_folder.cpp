@@ -1,12 +1,11 @@
-#include "core/templates/desktop_folder.h"
+#include "platform/linux/desktop_folder.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "core/base/text.h"
 #include "core/paths/files.h"
 
-namespace velmora::templates {
+namespace velmora::linux_platform {
 
 namespace {
 
@@ -60,10 +59,6 @@ Result<std::string> DesktopFolder(const std::string& home, const std::string& xd
   return home + "/Desktop";
 }
 
-Result<std::string> UserDesktopFolder() {
-  const char* home = std::getenv("HOME");
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  return DesktopFolder(home ? home : "", config ? config : "");
-}
+Result<std::string> XdgUserFolders::DesktopFolder() { return linux_platform::DesktopFolder(home_, xdgConfigHome_); }
 
-}  // namespace velmora::templates
+}  // namespace velmora::linux_platform
