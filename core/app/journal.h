@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-// A CSV field of the rule-name column: quoted, with inner quotes doubled, when it holds a
+// A CSV field of the text columns (rule name, event): quoted, with inner quotes doubled, when it holds a
 // semicolon, a double quote or a line feed; else unchanged.
 std::string csvField(std::string_view text);
 

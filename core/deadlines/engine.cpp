@@ -41,19 +41,18 @@ Status checkDate(const std::string& text, const std::string& what) {
 
 Status checkTrackBounds(const Track& track) {
   const std::string offsetRange = " от " + std::to_string(-kMaxOffset) + " до " + std::to_string(kMaxOffset);
-  VELMORA_TRY(checkDate(track.StartDate, "дата начала"));
   if (track.RepeatN < 0 || track.RepeatN > kMaxRepeat)
     return Fail("интервал повтора должен быть от 0 до " + std::to_string(kMaxRepeat));
   for (std::size_t i = 0; i < track.Steps.size(); ++i) {
     const Step& step = track.Steps[i];
     const std::string stepName = "шаг " + std::to_string(i + 1);
     if (!withinOffset(step.OffsetN)) return Fail(stepName + ": сдвиг должен быть" + offsetRange);
-    VELMORA_TRY(checkDate(step.FixedDate, stepName + ": дата"));
+    if (step.DateMode == "calendar") VELMORA_TRY(checkDate(step.FixedDate, stepName + ": дата"));
     for (std::size_t r = 0; r < step.Reminders.size(); ++r) {
       const Reminder& reminder = step.Reminders[r];
       const std::string reminderName = stepName + ", напоминание " + std::to_string(r + 1);
       if (!withinOffset(reminder.N)) return Fail(reminderName + ": число дней должно быть" + offsetRange);
-      VELMORA_TRY(checkDate(reminder.OnDate, reminderName + ": дата"));
+      if (reminder.Kind == "on_date") VELMORA_TRY(checkDate(reminder.OnDate, reminderName + ": дата"));
     }
   }
   return Ok();

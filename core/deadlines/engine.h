@@ -23,9 +23,11 @@ namespace velmora::deadlines {
 inline constexpr int kMaxOffset = 3660;       // step offsets and reminder days, either sign
 inline constexpr int kMaxRepeat = 1200;       // units between repetitions
 
-// Whether the track's counts and dates lie within what the engine computes: nothing when
-// they do, else the Russian text that says which field is wrong. Called before a track is
-// saved or previewed.
+// Whether the track's counts, the dates of its "calendar" steps and of its "on_date"
+// reminders lie within what the engine computes (a date is empty or reads as one, so no year
+// past 9999): nothing when they do, else the Russian text that says which field is wrong.
+// The start date is left alone: one that does not read counts as today. Called before a
+// track is saved or previewed.
 Status checkTrackBounds(const Track& track);
 
 // The date n units later, for spacing repetitions: "day", "week", "year" (29 February rolls

@@ -147,6 +147,55 @@ TEST_F(TracksTest, PreviewUsesTheTracksOwnStartOrToday) {
   EXPECT_TRUE(sink.Take().empty());
 }
 
+// Counts that would make the engine walk billions of days, and dates past 9999, are refused
+// by save and preview alike; nothing is written or announced.
+TEST_F(TracksTest, SaveAndPreviewRefuseCountsAndDatesOutOfBounds) {
+  struct Case {
+    void (*change)(Json&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {[](Json& t) { t["steps"][0]["offsetN"] = 2'000'000'000; }, "шаг 1: сдвиг должен быть от -3660 до 3660"},
+      {[](Json& t) {
+         t["steps"][1]["reminders"] = Json::array({Json{{"kind", "days_before"}, {"n", 2'000'000'000}}});
+       },
+       "шаг 2, напоминание 1: число дней должно быть от -3660 до 3660"},
+      {[](Json& t) {
+         t["repeatOn"] = true;
+         t["repeatN"] = 300'000'001;
+       },
+       "интервал повтора должен быть от 0 до 1200"},
+      {[](Json& t) {
+         t["steps"][0]["dateMode"] = "calendar";
+         t["steps"][0]["fixedDate"] = "10000-01-01";
+       },
+       "шаг 1: дата \"10000-01-01\" не разобрана"},
+  };
+  for (const Case& c : cases) {
+    Json track = TrackJson("За пределами");
+    c.change(track);
+    EXPECT_EQ(ErrCall("SaveTrack", Json::array({track})), c.error);
+    EXPECT_EQ(ErrCall("PreviewTrack", Json::array({track})), c.error);
+  }
+  EXPECT_TRUE(OkCall("ListTrackStates").empty());
+  EXPECT_TRUE(sink.Take().empty());
+
+  // The limits themselves are accepted.
+  Json edge = TrackJson("На границе");
+  edge["steps"][0]["offsetN"] = 3660;
+  edge["repeatOn"] = true;
+  edge["repeatN"] = 1200;
+  OkCall("SaveTrack", Json::array({edge}));
+}
+
+TEST_F(TracksTest, SaveReminderRefusesDatesThatCannotBe) {
+  const Json bad{{"name", "Далёкое"},
+                 {"items", Json::array({Json{{"date", "2026-03-10"}}, Json{{"date", "10000-01-01"}}})}};
+  EXPECT_EQ(ErrCall("SaveReminder", Json::array({bad})), "пункт 2: дата \"10000-01-01\" не разобрана");
+  EXPECT_TRUE(OkCall("ListReminders").empty());
+  EXPECT_TRUE(sink.Take().empty());
+}
+
 TEST_F(TracksTest, RemindersAreScopedToTheProfileAndKeepTheQueueInStep) {
   const Json reminder = Json::parse(R"({"name":"Отчёт","profileId":5,
       "items":[{"date":"2026-03-10","descr":"сдать","times":["10:00","15:00"]}]})");

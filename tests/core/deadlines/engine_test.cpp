@@ -212,7 +212,6 @@ TEST(TrackBounds, CountsAndDatesOutsideTheLimitsAreRefusedByName) {
       {[](Track& t) { t.Steps[0].OffsetN = -kMaxOffset - 1; }, "шаг 1: сдвиг должен быть от -3660 до 3660"},
       {[](Track& t) { t.Steps[0].Reminders[0].N = kMaxOffset + 1; },
        "шаг 1, напоминание 1: число дней должно быть от -3660 до 3660"},
-      {[](Track& t) { t.StartDate = "10000-01-01"; }, "дата начала \"10000-01-01\" не разобрана"},
       {[](Track& t) {
          t.Steps[1].DateMode = "calendar";
          t.Steps[1].FixedDate = "2026-02-30";

@@ -164,7 +164,7 @@ TEST_F(DesktopTest, RequisiteLineDraggedWithThePointerIsStoredAndThePanelStays) 
     return r ? *r : Json();
   };
   ASSERT_TRUE(WaitUntil([&] { return run("return V.ready === true;") == true; }, 30s));
-  ASSERT_EQ(run("return V.app().AddCompany('Альфа');").is_number_integer(), true);
+  ASSERT_EQ(run("return V.app().AddCompany('Альфа');"), nullptr);
   ASSERT_EQ(run("return V.app().ShowPanel();"), nullptr);
   std::vector<Window> panel;
   ASSERT_TRUE(WaitUntil([&] { return !(panel = x11.Find("Velmora")).empty() && x11.IsShown(panel.front()); }, 10s));

@@ -48,6 +48,18 @@ Status WebDriver::NewSession(const std::string& binary, const std::vector<std::s
   if (!value) return Fail(value.error());
   session_ = value->value("sessionId", "");
   if (session_.empty()) return Fail("WebDriver: нет сеанса: " + value->dump());
+  // The page's module scripts run after the document is parsed, once they have all been
+  // fetched: wait for the shell's first render, as a user would, before any script uses it.
+  const auto ready = ExecuteAsync(R"(
+    var done = arguments[arguments.length - 1], start = Date.now();
+    (function poll() {
+      if (window.Velmora && window.Velmora.ready === true) return done(true);
+      if (Date.now() - start > 20000) return done(false);
+      setTimeout(poll, 50);
+    })();
+  )");
+  if (!ready) return Fail(ready.error());
+  if (*ready != true) return Fail("WebDriver: страница не отрисовалась за 20 с");
   return {};
 }
 

@@ -22,7 +22,8 @@ class WebDriver {
   ~WebDriver();  // ends the session, then the driver
 
   // Starts `binary` with `args` (the driver adds nothing: the program's own automation flag
-  // belongs in `args`) and attaches to its view.
+  // belongs in `args`), attaches to its view and waits until the page's first render is on
+  // screen (window.Velmora.ready).
   Status NewSession(const std::string& binary, const std::vector<std::string>& args);
   // Runs `script` as an async function body in the page; the script calls the last of its
   // arguments with the result. The value, or the driver's error text.

@@ -242,6 +242,39 @@ TEST_F(ServerTest, MalformedCallsAre400WithARussianText) {
   EXPECT_EQ(ops.calls, 0);
 }
 
+// Only JSON is a call: a form or a multipart body (which httplib would take apart for another
+// kind of reader) is 415 before the core sees it; parameters and case do not matter.
+TEST_F(ServerTest, BodiesThatAreNotJsonAre415) {
+  const std::string body = R"({"op":"Echo","args":[]})";
+  for (const char* type : {"multipart/form-data; boundary=x", "application/x-www-form-urlencoded", "text/plain", ""}) {
+    const auto r = client().Post("/api/call", withToken(), body, type);
+    ASSERT_TRUE(r) << type;
+    EXPECT_EQ(r->status, 415) << type;
+    EXPECT_EQ(bodyJson(r), Json({{"error", "неподдерживаемый тип содержимого: ожидается application/json"}})) << type;
+  }
+  const auto multipart = client().Post(
+      "/api/call", withToken(), "--x\r\nContent-Disposition: form-data; name=\"op\"\r\n\r\nEcho\r\n--x--\r\n",
+      "multipart/form-data; boundary=x");
+  ASSERT_TRUE(multipart);
+  EXPECT_EQ(multipart->status, 415);
+  EXPECT_EQ(ops.calls, 0);
+  for (const char* type : {"application/json; charset=utf-8", "Application/JSON"}) {
+    const auto r = client().Post("/api/call", withToken(), body, type);
+    ASSERT_TRUE(r) << type;
+    EXPECT_EQ(r->status, 200) << type;
+  }
+}
+
+// Eighty thousand nested arrays used to end the program; now it is a 400 like other bad JSON.
+TEST_F(ServerTest, DeepNestingIs400) {
+  const std::string deep = std::string(80'000, '[') + std::string(80'000, ']');
+  const auto r = call(R"({"op":"Echo","args":[)" + deep + "]}");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(bodyJson(r)["error"], "некорректный JSON запроса: JSON вложен глубже 64 уровней");
+  EXPECT_EQ(ops.calls, 0);
+}
+
 TEST_F(ServerTest, BodiesOverTheCapAre413AndTheCapItselfIsAccepted) {
   const std::string head = R"({"op":"Echo","args":[")";
   const std::string tail = R"("]})";
