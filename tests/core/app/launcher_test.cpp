@@ -177,7 +177,7 @@ TEST_F(LauncherTest, ActionScriptsAndLaunchersRunWithoutBeingExecutable) {
   WriteFile(sh, "echo b\n");
   WriteFile(py, "print(1)\n");
   WriteFile(entry, "[Desktop Entry]\nType=Application\nExec=true\n");
-  for (const std::string target : {sh.string() + " --full", py.string(), "\"" + entry.string() + "\" a.txt"}) {
+  for (const std::string& target : {sh.string() + " --full", py.string(), "\"" + entry.string() + "\" a.txt"}) {
     OkCall("AddTile", Json::array({"action", "x", target}));
     OkCall("OpenTile", Json::array({LastTileId()}));
   }

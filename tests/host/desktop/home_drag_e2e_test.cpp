@@ -53,6 +53,10 @@ class HomeDragTest : public ::testing::Test {
     ASSERT_TRUE(x11.ok()) << "no display (run under with-desktop.sh)";
     ASSERT_TRUE(driver.NewSession(VELMORA_BINARY, {"--automation", "--data-dir", data}));
     ASSERT_TRUE(WaitUntil([&] { return !(panel = x11.Find("Velmora")).empty(); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] {
+      auto ready = driver.ExecuteAsync("arguments[0](!!(window.Velmora && window.Velmora.ready));");
+      return ready && *ready == true;
+    }, 20s)) << "the page never became ready";
   }
 
   // The centre of the first element the selector finds, in screen coordinates.
