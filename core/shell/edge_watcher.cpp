@@ -33,6 +33,8 @@ EdgeAction EdgeDwell::Tick(TimePoint now, platform::Point p, const EdgeGeometry&
     if (!hideSince_) hideSince_ = now;
     if (now - *hideSince_ < timing_.HideDelay) return EdgeAction::None;
     hideSince_.reset();
+    // The owner hides it now: a showing before the next tick is a new one.
+    wasVisible_ = false;
     return EdgeAction::Hide;
   }
 
@@ -54,6 +56,10 @@ EdgeAction EdgeDwell::Tick(TimePoint now, platform::Point p, const EdgeGeometry&
   if (!showSince_) showSince_ = now;
   if (now - *showSince_ < timing_.ShowDelay) return EdgeAction::None;
   showSince_.reset();
+  // Opened from the edge, the pointer is where the panel comes: it counts as reached, also
+  // when the pointer has moved on before the next tick sees the panel.
+  wasVisible_ = true;
+  reached_ = true;
   return EdgeAction::Show;
 }
 

@@ -142,6 +142,17 @@ struct Ledger {
 
   // The monitor ids config.json may hold now: those of every save sent, except saves
   // acknowledged before the latest acknowledged save was even sent (that one overwrote them).
+  std::string describeSaves() const {
+    std::string out;
+    const Clock::time_point origin = saves.empty() ? Clock::now() : saves.front().sent;
+    auto ms = [&](Clock::time_point t) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - origin).count());
+    };
+    for (const Save& s : saves)
+      out += "  " + s.monitor + " sent " + ms(s.sent) + " ms, " + (s.acked ? "acknowledged " + ms(*s.acked) + " ms" : "no answer") + "\n";
+    return out;
+  }
+
   std::set<std::string> allowedMonitors(const std::string& initial) {
     std::optional<Clock::time_point> latestSent;
     for (const Save& s : saves)
@@ -290,10 +301,12 @@ void verify(int port, const std::string& token, Ledger& ledger, const std::strin
   ASSERT_EQ(settings.status, 200) << settings.result.dump();
   const std::string monitor = settings.result["monitorId"].get<std::string>();
   EXPECT_TRUE(allowed.contains(monitor)) << "the settings read monitor \"" << monitor
-                                         << "\", older than an acknowledged save";
-  // What is now on disk is the base for the next round: saves before it are settled.
+                                         << "\", older than an acknowledged save; saves since the last check:\n"
+                                         << ledger.describeSaves();
+  // What is now on disk is the base for the next round: the saves before it are settled, and
+  // it stands as acknowledged, so that any later acknowledged save must replace it.
   std::erase_if(ledger.saves, [&](const Ledger::Save& s) { return s.monitor != monitor; });
-  for (Ledger::Save& s : ledger.saves) s.acked = Clock::now() - 1h;
+  for (Ledger::Save& s : ledger.saves) s.acked = s.sent;
 }
 
 TEST(CrashSafetyTest, EveryAcknowledgedWriteSurvivesSigkillAtRandomMoments) {

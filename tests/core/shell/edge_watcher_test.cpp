@@ -126,13 +126,25 @@ TEST(EdgeDwell, PanelShownFromAfarWaitsUntilThePointerHasBeenOverIt) {
   }
 }
 
-// Opened from the edge, the pointer is over the panel from its first shown tick: moving away
-// hides it as before.
+// Opened from the edge, the pointer was where the panel comes: moving away hides it as before,
+// also when the pointer has left before the first tick that sees the panel shown.
 TEST(EdgeDwell, PanelOpenedFromTheEdgeHidesWhenThePointerLeaves) {
+  for (bool seenAtTheEdge : {true, false}) {
+    Ticker t;
+    EXPECT_EQ(t.hold({1919, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
+    if (seenAtTheEdge) t.hold({1919, 500}, true, 1, EdgeAction::Hide);
+    const int from = t.n;
+    EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{from + 9})) << seenAtTheEdge;
+  }
+}
+
+// Hidden by the away rule and shown again (the hotkey) before the next tick: a new showing,
+// which waits for the pointer again.
+TEST(EdgeDwell, ShownAgainRightAfterTheAwayRuleHidItWaitsAfresh) {
   Ticker t;
-  EXPECT_EQ(t.hold({1919, 500}, false, 7, EdgeAction::Show), (std::vector<int>{6}));
-  t.hold({1919, 500}, true, 1, EdgeAction::Hide);
-  EXPECT_EQ(t.hold({100, 500}, true, 11, EdgeAction::Hide), (std::vector<int>{17}));
+  t.reach();
+  EXPECT_EQ(t.hold({100, 500}, true, 10, EdgeAction::Hide), (std::vector<int>{10}));
+  EXPECT_TRUE(t.hold({100, 500}, true, 50, EdgeAction::Hide).empty());
 }
 
 TEST(EdgeDwell, ComingBackWithinReachStopsTheHideCount) {

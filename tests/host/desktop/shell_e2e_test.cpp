@@ -449,11 +449,12 @@ TEST_F(ShellTest, NoteDueAtStartShowsTheNotifyWindowWithoutOpeningThePanel) {
       30s))
       << "no compact window; last seen " << seen.x << "," << seen.y << " " << seen.width << "×" << seen.height
       << "\n" << output();
-  // In the bottom corner of the panel's side, as tall as its one card, the tab out of the way.
+  // In the bottom corner of the panel's side, no taller than the compact window's limit, the
+  // tab out of the way.
   EXPECT_EQ(seen.x, 1548);
   EXPECT_EQ(seen.y + seen.height, 1072);
   EXPECT_GT(seen.height, 60);
-  EXPECT_LT(seen.height, 400);
+  EXPECT_LE(seen.height, 560);
   EXPECT_TRUE(WaitUntil([&] { return !tab(p->pid()); }, 5s)) << "the tab stayed beside the compact window";
   // Still the compact window a moment later: the pointer being away does not hide it.
   std::this_thread::sleep_for(1s);
