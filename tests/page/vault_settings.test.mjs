@@ -1,0 +1,253 @@
+// The password vault dialog and the settings tab against the real core: what the user does in
+// the page, checked in the page and in the store and settings behind it.
+import assert from 'node:assert/strict';
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { call, lastToast, launchBrowser, openPanel, startVelmora, waitText } from './harness.mjs';
+
+const HOSTILE = '<img src=x onerror="window.__pwned=1">';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// A fresh program and page for every test: the lock is common to all profiles.
+let app;
+let page;
+beforeEach(async () => {
+  app = await startVelmora();
+});
+afterEach(async () => {
+  if (page) assert.deepEqual(page.pageErrors, []);
+  await page?.close();
+  page = null;
+  await app?.stop();
+});
+
+function entry(resource, login, password, comment = '') {
+  return { id: 0, resource, login, password, comment };
+}
+
+const box = () => page.locator('#overlay .modal');
+
+describe('vault dialog', () => {
+  test('without a lock the key button lists the entries at once; a card shows its password only on the eye', async () => {
+    await call(app, 'SaveVaultEntry', entry('ФНС ' + HOSTILE, 'ivanov', 'p@ss<1>'));
+    await call(app, 'SaveVaultEntry', entry('Банк', '', 'b'));
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    await waitText(page, '#overlay .vault-top h3', '🔑 Пароли');
+    assert.deepEqual(await page.locator('#overlay .vault-res').allTextContents(), ['ФНС ' + HOSTILE, 'Банк']);
+
+    const card = page.locator('#overlay .vault-card').first();
+    await card.locator('.vault-head').click();
+    await waitText(page, '#overlay .vault-card:first-child .vault-arrow', '▾');
+    const password = card.locator('.vault-field', { hasText: 'Пароль' });
+    assert.equal((await password.locator('.vault-value').textContent()).trim(), '••••••••');
+    await password.locator('[data-act="eye"]').click();
+    assert.equal((await card.locator('.vault-field', { hasText: 'Пароль' }).locator('.vault-value').textContent()).trim(), 'p@ss<1>');
+    assert.equal(await card.locator('[data-act="eye"]').getAttribute('title'), 'Скрыть');
+
+    // "↑" on the first entry changes nothing; "↓" moves it below the second.
+    await card.locator('[data-act="up"]').click();
+    await card.locator('[data-act="down"]').click();
+    await page.waitForFunction(() => document.querySelector('#overlay .vault-res')?.textContent === 'Банк');
+    assert.deepEqual((await call(app, 'ListVault')).map((e) => e.resource), ['Банк', 'ФНС ' + HOSTILE]);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  });
+
+  test('a new entry needs a resource and is saved trimmed from the form', async () => {
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    await waitText(page, '#overlay .vault-list', 'Записей нет. Нажмите «＋ Добавить».');
+    await page.click('#overlay [data-act="add"]');
+    await waitText(page, '#overlay .vault-top h3', 'Новая запись');
+    await page.fill('#vaultRes', '   ');
+    await page.click('#overlay [data-act="save"]');
+    assert.equal(await lastToast(page, 'err'), 'Укажите ресурс');
+    await page.fill('#vaultRes', '  Госуслуги  ');
+    await page.fill('#vaultLogin', 'user');
+    await page.fill('#vaultPass', ' secret ');
+    await page.click('#overlay [data-act="save"]');
+    await waitText(page, '#overlay .vault-res', 'Госуслуги');
+    const [saved] = await call(app, 'ListVault');
+    assert.equal(saved.resource, 'Госуслуги');
+    assert.equal(saved.password, ' secret ', 'the password is sent as typed');
+  });
+
+  test('with a lock a wrong password keeps the prompt with its text selected; the right one opens', async () => {
+    await call(app, 'SaveVaultEntry', entry('ФНС', 'a', 'b'));
+    await call(app, 'SetVaultPassword', 'верный');
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    await waitText(page, '#overlay h3', '🔑 Пароль хранилища');
+    const field = box().locator('input[type="password"]');
+    await field.fill('неверный');
+    await field.press('Enter');
+    await waitText(page, '#overlay .vault-err', 'Неверный пароль');
+    assert.deepEqual(
+      await field.evaluate((f) => [f.selectionStart, f.selectionEnd, f.value.length, document.activeElement === f]),
+      [0, 8, 8, true]
+    );
+    await field.fill('верный');
+    await page.click('#overlay [data-act="ok"]');
+    await waitText(page, '#overlay .vault-res', 'ФНС');
+
+    // Every reopening asks again.
+    await page.keyboard.press('Escape');
+    await page.click('#btnVault');
+    await waitText(page, '#overlay h3', '🔑 Пароль хранилища');
+    await page.click('#overlay [data-act="cancel"]');
+    assert.equal(await page.locator('#overlay').isHidden(), true);
+  });
+
+  test('reset from the unlock dialog leaves an empty vault without a lock, for every profile', async () => {
+    await call(app, 'SaveVaultEntry', entry('Первый', '', 'x'));
+    const second = await call(app, 'AddProfile', 'Второй');
+    assert.ok(second);
+    await call(app, 'SaveVaultEntry', entry('Второй', '', 'y'));
+    await call(app, 'SetVaultPassword', 'pw');
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    await page.click('#overlay [data-act="forgot"]');
+    await waitText(page, '#overlay h3', 'Сбросить пароль?');
+    await waitText(page, '#overlay .modal-text b', 'удалены безвозвратно');
+    await page.click('#overlay [data-act="back"]');
+    await waitText(page, '#overlay h3', '🔑 Пароль хранилища');
+    await page.click('#overlay [data-act="forgot"]');
+    await page.click('#overlay [data-act="reset"]');
+    await waitText(page, '#overlay .vault-list', 'Записей нет. Нажмите «＋ Добавить».');
+    assert.equal(await call(app, 'VaultLockEnabled'), false);
+    const profiles = (await call(app, 'GetProfiles')).profiles;
+    for (const p of profiles) {
+      await call(app, 'SwitchProfile', p.id);
+      assert.deepEqual(await call(app, 'ListVault'), [], p.name);
+    }
+  });
+
+  test('a profile switch closes the vault and forgets the open cards and shown passwords', async () => {
+    await call(app, 'SaveVaultEntry', entry('Общий', '', 'x'));
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    await page.click('#overlay .vault-head');
+    await page.click('#overlay [data-act="eye"]');
+    await call(app, 'AddProfile', 'Другой'); // switches, "profile:changed"
+    await page.locator('#overlay').waitFor({ state: 'hidden' });
+    const first = (await call(app, 'GetProfiles')).profiles[0];
+    await call(app, 'SwitchProfile', first.id);
+    await page.waitForFunction((id) => document.getElementById('profileSel').value === String(id), first.id);
+    await page.click('#btnVault');
+    await waitText(page, '#overlay .vault-arrow', '▸');
+    assert.equal(await page.locator('#overlay .vault-body').count(), 0);
+  });
+});
+
+describe('settings tab', () => {
+  test('the lock switch: different inputs are refused, then the lock is set and removed', async () => {
+    page = await openPanel(browser, app);
+    await page.click('.tab[data-tab="settings"]');
+    await page.click('#setVaultLock');
+    await waitText(page, '#overlay h3', '🔑 Пароль на хранилище');
+    await page.click('#overlay [data-act="ok"]');
+    await waitText(page, '#overlay .vault-err', 'Введите пароль');
+    await box().locator('[data-f="first"]').fill('один');
+    await box().locator('[data-f="second"]').fill('два');
+    await page.click('#overlay [data-act="ok"]');
+    await waitText(page, '#overlay .vault-err', 'Пароли не совпадают');
+    assert.equal(await call(app, 'VaultLockEnabled'), false);
+    await box().locator('[data-f="second"]').fill('один');
+    await box().locator('[data-f="second"]').press('Enter');
+    assert.equal(await lastToast(page, 'ok'), 'Защита хранилища включена');
+    assert.equal(await page.locator('#setVaultLock').isChecked(), true);
+    assert.equal(await call(app, 'VaultLockEnabled'), true);
+
+    // Off: a wrong password keeps the switch on; Escape leaves it on.
+    await page.click('#setVaultLock');
+    await waitText(page, '#overlay h3', 'Отключить защиту');
+    await box().locator('input').fill('два');
+    await page.click('#overlay [data-act="ok"]');
+    await waitText(page, '#overlay .vault-err', 'Неверный пароль');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('setVaultLock').checked === true);
+    await page.click('#setVaultLock');
+    await box().locator('input').fill('один');
+    await box().locator('input').press('Enter');
+    assert.equal(await lastToast(page, 'ok'), 'Защита хранилища отключена');
+    assert.equal(await page.locator('#setVaultLock').isChecked(), false);
+    assert.equal(await call(app, 'VaultLockEnabled'), false);
+  });
+
+  test('the open mode governs the hidden-tab and position rows', async () => {
+    page = await openPanel(browser, app);
+    await page.click('.tab[data-tab="settings"]');
+    const rowOff = (id) => page.evaluate((i) => document.getElementById(i).closest('.set-row').classList.contains('set-row-off'), id);
+    await page.selectOption('#setTabOpen', 'edge');
+    await page.check('#setTabHide');
+    assert.equal(await page.locator('#setTabPos').isDisabled(), true);
+    assert.equal(await rowOff('setTabPos'), true);
+
+    await page.selectOption('#setTabOpen', 'hover');
+    assert.equal(await page.locator('#setTabHide').isChecked(), false);
+    assert.equal(await page.locator('#setTabHide').isDisabled(), true);
+    assert.equal(await rowOff('setTabHide'), true);
+    assert.equal(await page.locator('#setTabPos').isDisabled(), false);
+    assert.equal(await rowOff('setTabPos'), false);
+
+    await page.selectOption('#setTabOpen', 'edge');
+    assert.equal(await page.locator('#setTabHide').isDisabled(), false);
+    assert.equal(await rowOff('setTabHide'), false);
+  });
+
+  test('a missing monitor shows the primary one, and a hotkey is saved trimmed', async () => {
+    const view = await call(app, 'GetSettings');
+    await call(app, 'SaveSettings', { ...view, monitorId: 'unplugged-monitor', panelSide: 'left' });
+    page = await openPanel(browser, app);
+    await page.click('.tab[data-tab="settings"]');
+    assert.equal(await page.locator('#setMonitor').inputValue(), '');
+    assert.equal((await page.locator('#setMonitor option:checked').textContent()).trim(), 'Основной (по умолчанию)');
+    assert.equal(await page.locator('#setSide').inputValue(), 'left');
+
+    await page.fill('#setHotkey', '  Ctrl+Alt+K  ');
+    await page.click('#btnSaveSettings');
+    assert.equal(await lastToast(page, 'ok'), 'Настройки сохранены');
+    const saved = await call(app, 'GetSettings');
+    assert.equal(saved.hotkey, 'Ctrl+Alt+K');
+    assert.equal(saved.monitorId, '', 'saving moves the panel to the primary monitor');
+    await page.waitForFunction(() => document.getElementById('setHotkey').value === 'Ctrl+Alt+K');
+  });
+
+  test('moving the first tab down reorders the tab bar at once and stores the order', async () => {
+    page = await openPanel(browser, app);
+    await page.click('.tab[data-tab="settings"]');
+    const bar = () => page.locator('nav.tabs .tab').evaluateAll((bs) => bs.map((b) => b.dataset.tab));
+    assert.equal((await bar())[0], 'home');
+    await page.locator('#tabOrderList .tab-order-row').first().locator('[data-act="down"]').click();
+    assert.deepEqual((await bar()).slice(0, 2), ['deadlines', 'home']);
+    await waitText(page, '#tabOrderList .tab-order-row:first-child .tab-order-label', 'Сроки');
+    assert.equal(await page.locator('#tabOrderList .tab-order-row').first().locator('[data-act="up"]').isDisabled(), true);
+    for (let i = 0; i < 50; i++) {
+      const order = (await call(app, 'GetSettings')).tabOrder;
+      if (order && order[0] === 'deadlines') break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual((await call(app, 'GetSettings')).tabOrder.slice(0, 2), ['deadlines', 'home']);
+  });
+
+  test('the theme is a preview until saved, and the calendar status warns of a missing year', async () => {
+    page = await openPanel(browser, app);
+    await page.click('.tab[data-tab="settings"]');
+    await page.selectOption('#setTheme', 'light');
+    assert.equal(await page.evaluate(() => document.body.dataset.theme), 'light');
+    assert.equal((await call(app, 'GetSettings')).theme, 'dark');
+    await page.evaluate(() => import('./js/settings.js').then((m) => m.load()));
+    await page.waitForFunction(() => document.body.dataset.theme === 'dark');
+
+    const view = await call(app, 'GetSettings');
+    const status = (await page.locator('#calStatus').textContent()).trim();
+    if (view.currentYearOk) assert.equal(status, 'загружены годы: ' + view.calendarYears.join(', '));
+    else assert.equal(status, `⚠ календарь на ${new Date().getFullYear()} год не загружен — действует правило пн–пт`);
+  });
+});
