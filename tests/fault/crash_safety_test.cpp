@@ -347,7 +347,7 @@ TEST(CrashSafetyTest, EveryAcknowledgedWriteSurvivesSigkillAtRandomMoments) {
     const std::string configText = testing::ReadFile(data / "config.json");
     const auto parsed = ParseJson(configText);
     ASSERT_TRUE(parsed.has_value()) << "config.json after the kill:\n" << configText;
-    config::Config decoded = config::Default();
+    config::Config decoded = config::Default("/home/user");
     EXPECT_TRUE(config::FromJson(*parsed, decoded)) << configText;
   }
 

@@ -31,14 +31,17 @@ void write(const std::string& path, std::string_view text) {
 
 }  // namespace
 
+// The user's home folder only shapes the default seed lists.
+const std::string kHome = "/home/user";
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velmora;
   const std::string& path = scratchFile();
   write(path, fuzz::Text(data, size));
 
-  const config::Loaded loaded = config::Load(path);
+  const config::Loaded loaded = config::Load(path, kHome);
   if (!loaded.status) {
-    FUZZ_CHECK(loaded.config == config::Default());
+    FUZZ_CHECK(loaded.config == config::Default(kHome));
     return 0;
   }
   // A loaded record has its choices repaired already.
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(repaired == loaded.config.Settings);
 
   FUZZ_CHECK(config::Save(path, loaded.config));
-  const config::Loaded again = config::Load(path);
+  const config::Loaded again = config::Load(path, kHome);
   FUZZ_CHECK(again.status);
   FUZZ_CHECK(again.config == loaded.config);
   return 0;
