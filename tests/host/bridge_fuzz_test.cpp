@@ -204,7 +204,11 @@ TEST(BridgeFuzzTest, EveryHostileCallSettlesAndTheProgramStaysUp) {
   // The operation table as the page receives it.
   auto script = client.Get("/ops.js");
   ASSERT_TRUE(script && script->status == 200);
-  const auto list = ParseJson(script->body.substr(script->body.find('['), script->body.rfind(']') - script->body.find('[') + 1));
+  // The first line that holds a list is the operations'; the events' list follows it.
+  const std::string& opsScript = script->body;
+  const std::size_t open = opsScript.find('['), close = opsScript.find("];", open);
+  ASSERT_NE(close, std::string::npos) << opsScript;
+  const auto list = ParseJson(opsScript.substr(open, close - open + 1));
   ASSERT_TRUE(list && list->is_array());
   std::vector<std::string> ops;
   for (const auto& name : *list)

@@ -200,13 +200,14 @@ TEST(LogTest, RotatesAtTheLimitKeepingOnePreviousFile) {
     for (std::size_t i = 0; i < perFile - 10; ++i) log.Write(Level::Error, body);
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "log.2.txt"));
     EXPECT_EQ(lines(ReadFile(logPath)).size(), perFile);
-    log.Write(Level::Error, "first of the third file");
+    // Longer than a full file's spare room, which is less than one of its lines.
+    log.Write(Level::Error, "third " + body);
   }
   const auto previous = lines(ReadFile(tmp.path() / "log.1.txt"));
   ASSERT_EQ(previous.size(), perFile);
   EXPECT_TRUE(previous.front().find(" INFO  ") != std::string::npos);
   EXPECT_TRUE(previous.back().ends_with(" ERROR " + body));
-  EXPECT_EQ(ReadFile(logPath), "2024/03/05 07:04:09 ERROR first of the third file\n");
+  EXPECT_EQ(ReadFile(logPath), "2024/03/05 07:04:09 ERROR third " + body + "\n");
 }
 
 }  // namespace
