@@ -166,9 +166,19 @@ function openSource() {
 var native = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora);
 var transport = native ? nativeCall : httpCall;
 
+// Events that arrive before anything has subscribed to their name (the scheduler's first pass
+// at start may come while the page's modules are still starting) wait for the first listener.
+var unheard = Object.create(null); // event name -> array of payloads, oldest first
+var MAX_UNHEARD = 16;
+
 function dispatch(name, payload) {
   var list = listeners[name];
-  if (!list || !list.length) return;
+  if (!list || !list.length) {
+    var waiting = unheard[name] || (unheard[name] = []);
+    if (waiting.length >= MAX_UNHEARD) waiting.shift();
+    waiting.push(payload);
+    return;
+  }
   var args = Array.isArray(payload) ? payload : payload === undefined || payload === null ? [] : [payload];
   // A listener that unsubscribes while the event is delivered must not make others miss it.
   list.slice().forEach(function (fn) {
@@ -218,6 +228,15 @@ export function on(name, fn) {
   var list = listeners[name] || (listeners[name] = []);
   if (list.indexOf(fn) < 0) list.push(fn);
   if (!native) listenOnSource(name);
+  var waiting = unheard[name];
+  if (waiting) {
+    delete unheard[name];
+    queueMicrotask(function () {
+      waiting.forEach(function (payload) {
+        dispatch(name, payload);
+      });
+    });
+  }
   return function () {
     off(name, fn);
   };
@@ -246,6 +265,10 @@ V.off = off;
 V.BridgeError = BridgeError;
 V.__settle = settle;
 V.__dispatch = dispatch;
+// Events the host sent before this module ran.
+(window.__velmoraEarly || []).splice(0).forEach(function (event) {
+  dispatch(event[0], event[1]);
+});
 V.__bridge = bridgeKind;
 
 if (!native) openSource();

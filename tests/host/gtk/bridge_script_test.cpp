@@ -50,13 +50,13 @@ TEST(SettleScriptTest, CarriesIdFlagAndEncodedValue) {
 }
 
 TEST(DispatchScriptTest, PayloadIsAlwaysAnArray) {
-  EXPECT_NE(DispatchScript("tiles:changed", nullptr).find("V.__dispatch(\"tiles:changed\",[])"), std::string::npos);
-  EXPECT_NE(DispatchScript("profile:changed", Json(3)).find("V.__dispatch(\"profile:changed\",[3])"),
+  EXPECT_NE(DispatchScript("tiles:changed", nullptr).find("(\"tiles:changed\",[]);"), std::string::npos);
+  EXPECT_NE(DispatchScript("profile:changed", Json(3)).find("(\"profile:changed\",[3]);"),
             std::string::npos);
   EXPECT_NE(DispatchScript("notify:changed", Json::array({Json::array(), true})).find(",[[],true])"),
             std::string::npos);
   // The name is encoded like any value.
-  EXPECT_NE(DispatchScript("\");alert(1);(\"", nullptr).find("V.__dispatch(\"\\\");alert(1);(\\\"\",[])"),
+  EXPECT_NE(DispatchScript("\");alert(1);(\"", nullptr).find("(\"\\\");alert(1);(\\\"\",[]);"),
             std::string::npos);
 }
 
