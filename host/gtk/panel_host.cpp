@@ -201,7 +201,7 @@ void PanelHost::onDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gi
   gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
   const bool uriList = target && kUriListTarget == target;
   g_free(target);
-  if (!uriList || gtk_drag_get_source_widget(context)) return;
+  if (!uriList || host->draggedFromPage(context)) return;
   Drop& drop = *host->drop_;
   drop.reset(context);
   const gint length = gtk_selection_data_get_length(data);
@@ -219,7 +219,7 @@ gboolean PanelHost::onDragDrop(GtkWidget* widget, GdkDragContext* context, gint 
   auto* host = static_cast<PanelHost*>(self);
   // A template tile dragged out and let go over the panel itself: a file of ours, not one
   // the user brings from a file manager.
-  if (gtk_drag_get_source_widget(context)) return FALSE;
+  if (host->draggedFromPage(context)) return FALSE;
   Drop& drop = *host->drop_;
   drop.reset(context);
   drop.dropped = true;

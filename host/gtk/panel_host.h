@@ -61,6 +61,10 @@ class PanelHost {
 
   [[nodiscard]] GtkWindow* window() const { return GTK_WINDOW(window_); }
   [[nodiscard]] WebKitWebView* view() const { return view_; }
+  // Whether a drag started on this panel's own page (a template tile), not in another window.
+  [[nodiscard]] bool draggedFromPage(GdkDragContext* context) const {
+    return gtk_drag_get_source_widget(context) == GTK_WIDGET(view_);
+  }
 
  private:
   struct Drop;
