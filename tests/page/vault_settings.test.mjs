@@ -175,7 +175,8 @@ describe('settings tab', () => {
     await page.click('#setVaultLock');
     await box().locator('input').fill('один');
     await box().locator('input').press('Enter');
-    assert.equal(await lastToast(page, 'ok'), 'Защита хранилища отключена');
+    // The toast of switching it on may still be on screen: wait for the new one.
+    await page.locator('#toasts .toast.ok', { hasText: 'Защита хранилища отключена' }).waitFor({ timeout: 5000 });
     assert.equal(await page.locator('#setVaultLock').isChecked(), false);
     assert.equal(await call(app, 'VaultLockEnabled'), false);
   });
