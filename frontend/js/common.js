@@ -23,6 +23,33 @@ export function esc(value) {
     .replace(/'/g, '&#39;');
 }
 
+// ---- times of day ----------------------------------------------------------------------------
+
+// A time of day is typed as text: <input type="time"> draws the engine's locale (an English
+// system shows "01:00 PM", cut short in the narrow panel) whatever the page's lang says.
+export function timeFieldHtml(value, attrs) {
+  return '<input type="text" class="input time" inputmode="numeric" maxlength="5" placeholder="ЧЧ:ММ"' +
+    ' spellcheck="false" autocomplete="off" value="' + esc(value) + '"' + (attrs ? ' ' + attrs : '') + '>';
+}
+
+// "9:05", "09:05", "0905", "9.05" as "09:05"; null for anything that is not a time of day.
+export function parseTime(text) {
+  var m = /^\s*(\d{1,2})[:.]?(\d{2})\s*$/.exec(String(text === undefined || text === null ? '' : text));
+  if (!m) return null;
+  var h = Number(m[1]), min = Number(m[2]);
+  if (h > 23 || min > 59) return null;
+  return (h < 10 ? '0' : '') + h + ':' + m[2];
+}
+
+// The settled value of a time field: a typed time tidied, an empty field `empty`, anything
+// else the time it held before (`previous`). The field shows what is kept.
+export function settleTime(el, previous, empty) {
+  var typed = String(el.value).trim();
+  var value = typed ? parseTime(typed) || previous || empty : empty;
+  el.value = value;
+  return value;
+}
+
 // YYYY-MM-DD as DD.MM.YYYY; "—" for no date.
 export function fmtDate(iso) {
   if (iso === undefined || iso === null || iso === '') return '—';

@@ -7,7 +7,7 @@
 //
 // The shell calls `init` once at start and `render` when the profile changes.
 
-import { $, app, errToast, esc, fmtDate, on, toast, todayISO } from './common.js';
+import { $, app, errToast, esc, fmtDate, on, settleTime, timeFieldHtml, toast, todayISO } from './common.js';
 import { dateField, monthGrid } from './datepicker.js';
 import { confirm, help } from './ui.js';
 
@@ -287,7 +287,7 @@ function timesHtml(it) {
   it.times.forEach(function (t, k) {
     html +=
       '<div class="time-row" data-time="' + k + '">🔔 ' +
-      '<input type="time" class="input time" value="' + esc(t) + '">' +
+      timeFieldHtml(t) +
       '<button type="button" class="icon-btn sm" data-act="time-del" title="Убрать">✕</button></div>';
   });
   if (!it.times.length && !locked) html += '<div class="empty">времён нет — добавьте</div>';
@@ -388,7 +388,7 @@ function onEditorInput(e) {
   if (!editorShown()) return;
   var el = e.target;
   // Time fields are read when they settle; everything else as it is typed.
-  if ((e.type === 'change') !== (el.type === 'time')) return;
+  if ((e.type === 'change') !== el.classList.contains('time')) return;
   if (el.dataset.f === 'name') {
     edited.name = el.value;
     return;
@@ -411,9 +411,8 @@ function onEditorInput(e) {
   }
   var row = el.closest('.time-row');
   if (row) {
-    var value = el.value || '09:00';
-    if (!el.value) el.value = value;
-    it.times[Number(row.dataset.time)] = value;
+    var k = Number(row.dataset.time);
+    it.times[k] = settleTime(el, it.times[k], '09:00');
   }
 }
 

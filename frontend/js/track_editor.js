@@ -5,7 +5,7 @@
 // with `close`; `init` installs its listeners once, on the editor's fixed container, and takes
 // the function that reads the list again after the editor is left by "back" or a save.
 
-import { $, app, errToast, esc, fmtDate, todayISO, toast } from './common.js';
+import { $, app, errToast, esc, fmtDate, settleTime, timeFieldHtml, todayISO, toast } from './common.js';
 import { dateField } from './datepicker.js';
 import { confirm, help } from './ui.js';
 
@@ -429,7 +429,7 @@ function drawEditor() {
     '</span>' + toggle('repeatOn', t.repeatOn) + '</div>' +
     repeatRows +
     '<div class="row field"><span class="row-label">Время напоминаний<span class="row-sub">когда показывать в течение дня</span></span>' +
-    '<input type="time" class="input time" data-f="notifyTime" value="' + esc(t.notifyTime) + '"></div>' +
+    timeFieldHtml(t.notifyTime, 'data-f="notifyTime"') + '</div>' +
     '</div>' +
     '<div class="section-head"><h3 class="section-title">Шаги</h3><button type="button" class="mini-btn" data-act="step-add">+ Шаг</button></div>' +
     '<div class="steps"></div>';
@@ -478,7 +478,7 @@ function targetOf(el) {
 
 // Selects, check boxes and time fields are read on change; typed text on every input.
 function settlesOnChange(el) {
-  return el.tagName === 'SELECT' || el.type === 'checkbox' || el.type === 'time';
+  return el.tagName === 'SELECT' || el.type === 'checkbox' || el.classList.contains('time');
 }
 
 // Fields whose change can move a planned date.
@@ -499,13 +499,8 @@ function onEditorInput(e) {
   else if (name === 'nextOrd') value = intOf(el.value, -1);
   else value = el.value;
 
-  if (name === 'notifyTime') {
-    // A cleared time means the default; say so in the field once the user leaves it.
-    if (!value) {
-      value = '13:00';
-      if (e.type === 'change') el.value = value;
-    }
-  }
+  // A cleared time means the default, a mistyped one the time it had; the field shows which.
+  if (name === 'notifyTime') value = settleTime(el, obj.notifyTime, '13:00');
   obj[name] = value;
 
   if (target.where === 'track') {
