@@ -297,6 +297,23 @@ function saveForm() {
 
 // ---- lock dialogs --------------------------------------------------------------------------
 
+// A dialog's promise settles once: with the answer, or with false when the box is closed
+// another way (Escape, a click outside, a profile switch). `finish.done` tells a late answer
+// from the core that the dialog is already gone.
+function settleOnce(m, resolve) {
+  function finish(result) {
+    if (finish.done) return;
+    finish.done = true;
+    m.close();
+    resolve(result);
+  }
+  finish.done = false;
+  whenClosed(m.box, function () {
+    finish(false);
+  });
+  return finish;
+}
+
 // The ask view of the unlock and the removal dialog, with the reset view behind its link.
 // `submit(password)` resolves true for the right password; the dialog resolves true once the
 // password was accepted or the vault reset, false when cancelled or closed.
@@ -304,16 +321,7 @@ function lockDialog(opts) {
   return new Promise(function (resolve) {
     var m = modal('');
     var box = m.box;
-    var done = false;
-    function finish(result) {
-      if (done) return;
-      done = true;
-      m.close();
-      resolve(result);
-    }
-    whenClosed(box, function () {
-      finish(false);
-    });
+    var finish = settleOnce(m, resolve);
 
     function ask() {
       box.innerHTML =
@@ -351,7 +359,7 @@ function lockDialog(opts) {
     }
 
     function wrong(field) {
-      if (done) return;
+      if (finish.done) return;
       errLine(box, 'Неверный пароль');
       field.focus();
       field.select();
@@ -430,16 +438,7 @@ export function setPasswordDialog() {
     var box = m.box;
     var first = box.querySelector('[data-f="first"]');
     var second = box.querySelector('[data-f="second"]');
-    var done = false;
-    function finish(result) {
-      if (done) return;
-      done = true;
-      m.close();
-      resolve(result);
-    }
-    whenClosed(box, function () {
-      finish(false);
-    });
+    var finish = settleOnce(m, resolve);
     function submit() {
       if (!first.value) {
         errLine(box, 'Введите пароль');
