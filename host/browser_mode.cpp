@@ -40,7 +40,7 @@ int RunBrowserMode(Startup& startup, const Options& options) {
 
   const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(), desktop.desktop(),
-                  startup.clock(), AppTiming{}, updates.get()});
+                  startup.clock(), AppTimingFor(startup.environment()), updates.get()});
   serve::ServeEventSink events;
   app.Attach(&events);
   // Quitting is the same as the user's Ctrl+C: the signal ends the server's wait.

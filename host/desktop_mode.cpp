@@ -168,7 +168,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
     monitors = std::make_unique<platform::HeadlessMonitors>();
   }
   std::unique_ptr<linux_platform::X11Pointer> pointer;
-  if (auto opened = linux_platform::X11Pointer::Open()) {
+  if (auto opened = linux_platform::X11Pointer::Open(!startup.environment().edgePolling)) {
     pointer = std::move(*opened);
   } else {
     logging::Errorf("указатель: {}", opened.error().message);
@@ -182,7 +182,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
                   platform::Desktop{dialogs, *monitors, clipboard, shell, autostart, windows, folders}, startup.clock(),
-                  AppTiming{}, updates.get(), pointer.get()});
+                  AppTimingFor(startup.environment()), updates.get(), pointer.get()});
   app.hotkey().setRegistrar(&hotkeys);
   const AssetRouter router(*assets, app, TemplateServerOf(app));
 

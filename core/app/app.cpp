@@ -1,10 +1,22 @@
 #include "core/app/app.h"
 
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "core/logging/logging.h"
 
 namespace velmora {
+
+AppTiming AppTimingFor(const paths::Environment& env) {
+  AppTiming timing;
+  const std::string& ms = env.secretClipboardMs;
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), value);
+  if (!ms.empty() && ec == std::errc() && end == ms.data() + ms.size() && value >= 0)
+    timing.secretClipboard = std::chrono::milliseconds(value);
+  return timing;
+}
 
 App::App(AppDeps deps)
     : timing_(deps.timing),
@@ -21,7 +33,7 @@ App::App(AppDeps deps)
       configOps_(ctx_, panel_, hotkey_),
       launcher_(ctx_),
       templates_(ctx_),
-      clipboard_(ctx_),
+      clipboard_(ctx_, timing_.secretClipboard),
       docs_(ctx_),
       notes_(ctx_),
       requisites_(ctx_),

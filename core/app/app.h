@@ -61,8 +61,14 @@ struct AppTiming {
   std::chrono::milliseconds schedulerInterval{30000};
   std::chrono::milliseconds windowTimeout{10000};
   std::chrono::milliseconds windowPoll{50};
+  // How long a password copied from the vault stays on the clipboard.
+  std::chrono::milliseconds secretClipboard{30000};
   shell::EdgeTiming edge{};
 };
+
+// The run's timing: the defaults, with the keeping time of a copied password from the
+// environment when it holds a whole number of milliseconds.
+AppTiming AppTimingFor(const paths::Environment& env);
 
 // What start-up hands to the App. Everything referenced must outlive it.
 struct AppDeps {

@@ -92,6 +92,7 @@ std::vector<App::Operation> App::catalogue() {
       // monitors and clipboard
       {"GetMonitors", Bind(settings_, &SettingsOps::GetMonitors)},
       {"CopyToClipboard", Bind(clipboard_, &ClipboardOps::CopyToClipboard)},
+      {"CopySecretToClipboard", Bind(clipboard_, &ClipboardOps::CopySecretToClipboard)},
       {"ReadClipboard", Bind(clipboard_, &ClipboardOps::ReadClipboard)},
 
       // awaited documents

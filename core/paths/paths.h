@@ -27,6 +27,12 @@ struct Environment {
   std::string updateCA{};         // $VELMORA_UPDATE_CA: the update service's authorities
   std::string xmlCalendarHost{};  // $VELMORA_XMLCALENDAR_HOST: the calendar service's "host[:port]"
   std::string xmlCalendarCA{};    // $VELMORA_XMLCALENDAR_CA: the calendar service's authorities
+  // $VELMORA_SECRET_CLIPBOARD_MS: milliseconds a copied password stays on the clipboard
+  // (tests shorten it)
+  std::string secretClipboardMs{};
+  // $VELMORA_EDGE_POLL set (not empty): the edge watcher asks the pointer at every interval
+  // instead of waiting for it to move (for comparing the two)
+  bool edgePolling = false;
 };
 
 // The per-user application-data folder joined with "Velmora": $XDG_DATA_HOME/Velmora when

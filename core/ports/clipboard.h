@@ -1,6 +1,8 @@
 #pragma once
-// The system clipboard: text, and one file to paste as a copy in the file manager.
+// The system clipboard: text, a secret text that does not stay, and one file to paste as a
+// copy in the file manager.
 
+#include <chrono>
 #include <string>
 
 #include "core/base/result.h"
@@ -15,6 +17,11 @@ class Clipboard {
   // Replaces the clipboard's content with the text; "буфер обмена занят другим приложением"
   // when the clipboard stays busy.
   virtual Status SetText(const std::string& text) = 0;
+  // Replaces the clipboard's content with the text marked as a secret, so that clipboard
+  // managers keep it out of their history (the "x-kde-passwordManagerHint: secret" that
+  // password managers use), and takes it off the clipboard after `keepFor` unless something
+  // else has been copied meanwhile. Errors as SetText.
+  virtual Status SetSecretText(const std::string& text, std::chrono::milliseconds keepFor) = 0;
   // The clipboard's text; "" when it holds none.
   virtual Result<std::string> GetText() = 0;
   // Replaces the clipboard's content with one file (full path), marked to be copied.

@@ -187,9 +187,10 @@ function onVaultClick(e) {
     else revealed.add(id);
     drawList();
   } else if (what === 'copy') {
-    // The password in clear, also while it is shown as dots.
-    app()
-      .CopyToClipboard(String(entry[act.dataset.f] || ''))
+    // The password in clear, also while it is shown as dots, as a secret that clipboard
+    // histories skip and that leaves the clipboard again after a while.
+    var value = String(entry[act.dataset.f] || '');
+    (act.dataset.f === 'password' ? app().CopySecretToClipboard(value) : app().CopyToClipboard(value))
       .then(function () {
         toast('Скопировано', 'ok');
       }, errToast());

@@ -27,11 +27,23 @@ Rect HeadlessMonitors::WorkArea() { return {0, 0, 1920, 1080}; }
 Status HeadlessClipboard::SetText(const std::string& text) {
   std::lock_guard lock(mu_);
   text_ = text;
+  secretUntil_.reset();
+  return Ok();
+}
+
+Status HeadlessClipboard::SetSecretText(const std::string& text, std::chrono::milliseconds keepFor) {
+  std::lock_guard lock(mu_);
+  text_ = text;
+  secretUntil_ = std::chrono::steady_clock::now() + keepFor;
   return Ok();
 }
 
 Result<std::string> HeadlessClipboard::GetText() {
   std::lock_guard lock(mu_);
+  if (secretUntil_ && std::chrono::steady_clock::now() >= *secretUntil_) {
+    text_.clear();
+    secretUntil_.reset();
+  }
   return text_;
 }
 

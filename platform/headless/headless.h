@@ -4,8 +4,10 @@
 // invisible and only remembers whether it was shown, so the panel's states still work, and
 // the clipboard and the autostart entry live in memory for the run.
 
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/ports/desktop.h"
@@ -39,12 +41,15 @@ class HeadlessMonitors final : public Monitors {
 class HeadlessClipboard final : public Clipboard {
  public:
   Status SetText(const std::string& text) override;
+  // Kept until `keepFor` has passed; the next read after that finds the clipboard empty.
+  Status SetSecretText(const std::string& text, std::chrono::milliseconds keepFor) override;
   Result<std::string> GetText() override;
   Status SetFileCopy(const std::string& path) override;
 
  private:
   std::mutex mu_;
-  std::string text_;
+  std::string text_;                                   // guarded by mu_
+  std::optional<std::chrono::steady_clock::time_point> secretUntil_;  // guarded by mu_
 };
 
 // Nothing can be opened or started: every request fails with a message that says so.

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -77,6 +78,43 @@ void offerFile(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer 
 
 void forgetFile(GtkClipboard*, gpointer data) { delete static_cast<FileOffer*>(data); }
 
+// A password on offer. The clipboard holds one reference until its content is replaced
+// (then `held` turns false), the timer that takes it off again holds the other.
+struct SecretOffer {
+  std::string text;
+  bool held = true;  // main thread only
+};
+using SecretRef = std::shared_ptr<SecretOffer>;
+
+// The target the clipboard managers of KDE and others read to keep a copy out of their
+// history; it is answered with "secret".
+constexpr guint kPasswordHint = G_MAXUINT;
+
+void offerSecret(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
+  const auto& offer = **static_cast<SecretRef*>(data);
+  if (info == kPasswordHint) {
+    static constexpr char kSecret[] = "secret";
+    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                           reinterpret_cast<const guchar*>(kSecret), sizeof kSecret - 1);
+    return;
+  }
+  gtk_selection_data_set_text(selection, offer.text.data(), static_cast<gint>(offer.text.size()));
+}
+
+void forgetSecret(GtkClipboard*, gpointer data) {
+  auto* ref = static_cast<SecretRef*>(data);
+  (*ref)->held = false;
+  delete ref;
+}
+
+gboolean takeSecretBack(gpointer data) {
+  // Clearing calls forgetSecret, which drops the clipboard's reference.
+  if ((*static_cast<SecretRef*>(data))->held) gtk_clipboard_clear(systemClipboard());
+  return G_SOURCE_REMOVE;
+}
+
+void dropTimerRef(gpointer data) { delete static_cast<SecretRef*>(data); }
+
 }  // namespace
 
 ClipboardGtk::ClipboardGtk(std::chrono::milliseconds wait) : mainThread_(std::this_thread::get_id()), wait_(wait) {}
@@ -87,6 +125,32 @@ Status ClipboardGtk::SetText(const std::string& text) {
     return Fail("текст не в кодировке UTF-8");
   return onMain<Status>(mainThread_, wait_, [text]() -> Status {
     gtk_clipboard_set_text(systemClipboard(), text.data(), static_cast<gint>(text.size()));
+    return Ok();
+  });
+}
+
+Status ClipboardGtk::SetSecretText(const std::string& text, std::chrono::milliseconds keepFor) {
+  if (text.find('\0') != std::string::npos) return Fail("текст с символом NUL нельзя поместить в буфер обмена");
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return Fail("текст не в кодировке UTF-8");
+  return onMain<Status>(mainThread_, wait_, [text, keepFor]() -> Status {
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    gtk_target_list_add(list, gdk_atom_intern_static_string("x-kde-passwordManagerHint"), 0, kPasswordHint);
+    gint count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    gtk_target_list_unref(list);
+    auto offer = std::make_shared<SecretOffer>(SecretOffer{text});
+    auto* held = new SecretRef(offer);
+    const gboolean taken = gtk_clipboard_set_with_data(systemClipboard(), targets, static_cast<guint>(count),
+                                                       offerSecret, forgetSecret, held);
+    gtk_target_table_free(targets, count);
+    if (!taken) {
+      delete held;
+      return Fail("не удалось поместить текст в буфер обмена");
+    }
+    const auto ms = static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(keepFor.count(), 0, G_MAXINT));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, ms, takeSecretBack, new SecretRef(offer), dropTimerRef);
     return Ok();
   });
 }

@@ -23,6 +23,9 @@ class ClipboardGtk final : public platform::Clipboard {
 
   // "текст с символом NUL нельзя поместить в буфер обмена" for a text holding NUL.
   Status SetText(const std::string& text) override;
+  // Offered as text and with the password hint; taken off by the main loop after `keepFor`
+  // while this offer is still the clipboard's content.
+  Status SetSecretText(const std::string& text, std::chrono::milliseconds keepFor) override;
   // "" when the clipboard holds no text (an image, a file) or no one owns it.
   Result<std::string> GetText() override;
   // The file's full path; it is offered, not read, so it need not exist yet.

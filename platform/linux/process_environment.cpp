@@ -27,6 +27,8 @@ paths::Environment ProcessEnvironment() {
   env.updateCA = envValue("VELMORA_UPDATE_CA");
   env.xmlCalendarHost = envValue("VELMORA_XMLCALENDAR_HOST");
   env.xmlCalendarCA = envValue("VELMORA_XMLCALENDAR_CA");
+  env.secretClipboardMs = envValue("VELMORA_SECRET_CLIPBOARD_MS");
+  env.edgePolling = !envValue("VELMORA_EDGE_POLL").empty();
   return env;
 }
 

@@ -59,6 +59,30 @@ describe('vault dialog', () => {
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
   });
 
+  test('a copied password leaves the clipboard after its keeping time, a copied login stays', async () => {
+    await app.stop();
+    app = await startVelmora({ env: { VELMORA_SECRET_CLIPBOARD_MS: '1500' } });
+    await call(app, 'SaveVaultEntry', entry('ФНС', 'ivanov', 'p@ss<1>'));
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    const card = page.locator('#overlay .vault-card').first();
+    await card.locator('.vault-head').click();
+    const field = (name) => card.locator('.vault-field', { hasText: name });
+
+    // Copied while hidden: the password itself, not its dots.
+    await field('Пароль').locator('[data-act="copy"]').click();
+    assert.equal(await lastToast(page, 'ok'), 'Скопировано');
+    assert.equal(await call(app, 'ReadClipboard'), 'p@ss<1>');
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal(await call(app, 'ReadClipboard'), '');
+
+    await field('Логин').locator('[data-act="copy"]').click();
+    for (let i = 0; i < 50 && (await call(app, 'ReadClipboard')) !== 'ivanov'; i++)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal(await call(app, 'ReadClipboard'), 'ivanov');
+  });
+
   test('a new entry needs a resource and is saved trimmed from the form', async () => {
     page = await openPanel(browser, app);
     await page.click('#btnVault');

@@ -137,6 +137,31 @@ TEST_F(ClipboardGtkTest, AFileIsOfferedToPasteAsACopy) {
   EXPECT_TRUE(relative.error().message.starts_with("не удалось поместить файл в буфер обмена")) << relative.error().message;
 }
 
+TEST_F(ClipboardGtkTest, APasswordIsMarkedSecretAndLeavesTheClipboardAfterItsTime) {
+  ClipboardGtk& clip = gtk->clipboard();
+  ASSERT_TRUE(clip.SetSecretText("p@ss 😀", 300ms));
+  EXPECT_EQ(gtk->Offered("UTF8_STRING"), "p@ss 😀");
+  EXPECT_EQ(gtk->Offered("x-kde-passwordManagerHint"), "secret");
+  EXPECT_EQ(clip.GetText().value_or("?"), "p@ss 😀");
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(clip.GetText().value_or("?"), "");
+  EXPECT_EQ(gtk->Offered("UTF8_STRING"), std::nullopt);
+
+  // Something copied meanwhile stays, and is not offered as a secret.
+  ASSERT_TRUE(clip.SetSecretText("второй", 300ms));
+  ASSERT_TRUE(clip.SetText("ИНН 7707083893"));
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(clip.GetText().value_or("?"), "ИНН 7707083893");
+  EXPECT_EQ(gtk->Offered("x-kde-passwordManagerHint"), std::nullopt);
+
+  // A second password replaces the first; the first one's time does not end the second.
+  ASSERT_TRUE(clip.SetSecretText("первый", 300ms));
+  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(clip.SetSecretText("новый", 1500ms));
+  std::this_thread::sleep_for(450ms);
+  EXPECT_EQ(clip.GetText().value_or("?"), "новый");
+}
+
 // Without any main loop the work can never run: the caller gives up instead of hanging.
 TEST(ClipboardGtkWithoutLoopTest, ACallFromAnotherThreadFailsInTime) {
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";

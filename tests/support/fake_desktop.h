@@ -3,6 +3,7 @@
 // sets it up. The panel window's record outlives the window itself (the App owns the window),
 // so a test keeps the shared FakeWindowLog and reads it at any time.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,14 @@ class FakeClipboard final : public platform::Clipboard {
     std::lock_guard lock(mu);
     if (error) return Fail(*error);
     text = t;
+    secretFor.reset();
+    return Ok();
+  }
+  Status SetSecretText(const std::string& t, std::chrono::milliseconds keepFor) override {
+    std::lock_guard lock(mu);
+    if (error) return Fail(*error);
+    text = t;
+    secretFor = keepFor;
     return Ok();
   }
   Result<std::string> GetText() override {
@@ -94,6 +103,7 @@ class FakeClipboard final : public platform::Clipboard {
 
   std::mutex mu;
   std::string text;
+  std::optional<std::chrono::milliseconds> secretFor;  // set: the text was copied as a secret
   std::string file;
   std::optional<std::string> error;  // set: every call fails with this text
 };

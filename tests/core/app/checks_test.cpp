@@ -89,6 +89,9 @@ TEST_F(ChecksTest, ShellRefusalIsReturnedAndBankruptcyStillOpensBoth) {
 class BusyClipboard final : public platform::Clipboard {
  public:
   Status SetText(const std::string&) override { return Fail("буфер обмена занят другим приложением"); }
+  Status SetSecretText(const std::string&, std::chrono::milliseconds) override {
+    return Fail("буфер обмена занят другим приложением");
+  }
   Result<std::string> GetText() override { return std::string(); }
   Status SetFileCopy(const std::string&) override { return Fail("буфер обмена занят другим приложением"); }
 };

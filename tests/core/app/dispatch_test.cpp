@@ -25,7 +25,7 @@ const std::vector<std::string>& Catalogue() {
       "CalendarInfo", "UpdateCalendarNow", "ListReminders", "SaveReminder", "DeleteReminder",
       "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel", "TogglePanel", "IsCollapsed",
       "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight", "CloseNotifyWindow", "QuitApp",
-      "GetMonitors", "CopyToClipboard", "ReadClipboard", "ListDocs", "SaveDoc", "SetDocReceived", "DeleteDoc",
+      "GetMonitors", "CopyToClipboard", "CopySecretToClipboard", "ReadClipboard", "ListDocs", "SaveDoc", "SetDocReceived", "DeleteDoc",
       "SetDocChecklist", "ListNotes", "SearchNotes", "GetNote", "AddNote", "SaveNote", "DeleteNote", "ListCompanies",
       "AddCompany", "RenameCompany", "DeleteCompany", "AddRequisite", "AddSection", "MoveRequisite",
       "ReorderRequisites", "SaveRequisite", "DeleteRequisite", "ListVault", "SaveVaultEntry", "DeleteVaultEntry",
@@ -35,7 +35,7 @@ const std::vector<std::string>& Catalogue() {
 }
 
 TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
-  ASSERT_EQ(Catalogue().size(), 98u);
+  ASSERT_EQ(Catalogue().size(), 99u);
   EXPECT_EQ(app->OperationNames(), Catalogue());
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config/config.h"
@@ -332,6 +333,7 @@ class FakeEdgeSwitches final : public EdgeSwitches {
   }
   void SetPinned(bool) override {}
   void SetDragging(bool) override {}
+  void PanelShown() override {}
   std::atomic<bool> enabled{true};
   std::atomic<int> enables{0};
 };
@@ -430,9 +432,31 @@ TEST_F(LauncherTest, ClipboardTextGoesBothWays) {
   EXPECT_EQ(OkCall("ReadClipboard"), "");
 }
 
+TEST_F(LauncherTest, APasswordIsCopiedAsASecretForTheKeepingTimeAndPlainTextIsNot) {
+  OkCall("CopySecretToClipboard", Json::array({"p@ss 😀"}));
+  EXPECT_EQ(OkCall("ReadClipboard"), "p@ss 😀");
+  EXPECT_EQ(fake.clipboard.secretFor, timing.secretClipboard);
+  OkCall("CopyToClipboard", Json::array({"ИНН"}));
+  EXPECT_EQ(fake.clipboard.secretFor, std::nullopt);
+}
+
+TEST(AppTimingTest, APasswordsKeepingTimeComesFromTheEnvironmentOnlyAsWholeMilliseconds) {
+  using std::chrono::milliseconds;
+  const std::pair<const char*, milliseconds> cases[] = {
+      {"", milliseconds(30000)},  {"1500", milliseconds(1500)}, {"0", milliseconds(0)},
+      {"-5", milliseconds(30000)}, {"12x", milliseconds(30000)}, {"abc", milliseconds(30000)},
+  };
+  for (const auto& [text, want] : cases) {
+    paths::Environment env;
+    env.secretClipboardMs = text;
+    EXPECT_EQ(AppTimingFor(env).secretClipboard, want) << '"' << text << '"';
+  }
+}
+
 TEST_F(LauncherTest, ClipboardFailuresRejectCopiesAndReadAsEmpty) {
   fake.clipboard.error = "буфер обмена занят другим приложением";
   EXPECT_EQ(ErrCall("CopyToClipboard", Json::array({"x"})), "буфер обмена занят другим приложением");
+  EXPECT_EQ(ErrCall("CopySecretToClipboard", Json::array({"x"})), "буфер обмена занят другим приложением");
   EXPECT_EQ(OkCall("ReadClipboard"), "");
 }
 

@@ -148,6 +148,33 @@ TEST_F(DesktopTest, BrowserModeOnTheFolderOfARunningDesktopCopyIsRefused) {
   EXPECT_EQ(*firstCode, 0) << output("first");
 }
 
+// A password copied in the real window is on the desktop's clipboard, and off it again once
+// its keeping time (shortened here) has passed; plain text copied after it stays.
+TEST_F(DesktopTest, ACopiedPasswordLeavesTheClipboardAfterItsTime) {
+  // The driver starts the program with this environment.
+  ::setenv("VELMORA_SECRET_CLIPBOARD_MS", "1500", 1);
+  WebDriver driver(tmp.file("driver"));
+  const auto session = driver.NewSession(VELMORA_BINARY, {"--automation", "--data-dir", tmp.file("data")});
+  ::unsetenv("VELMORA_SECRET_CLIPBOARD_MS");
+  ASSERT_TRUE(session) << session.error().message;
+  const auto out = driver.ExecuteAsync(R"(
+    var done = arguments[arguments.length - 1], a = window.Velmora.app(), out = {};
+    function later(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+    a.CopySecretToClipboard('p@ss 😀').then(function () { return a.ReadClipboard(); })
+      .then(function (t) { out.copied = t; return later(2500); })
+      .then(function () { return a.ReadClipboard(); })
+      .then(function (t) { out.after = t; return a.CopyToClipboard('ИНН 7707083893'); })
+      .then(function () { return later(2500); })
+      .then(function () { return a.ReadClipboard(); })
+      .then(function (t) { out.plain = t; done(out); }, function (e) { done({ failure: String(e) }); });
+  )");
+  ASSERT_TRUE(out) << out.error().message;
+  ASSERT_FALSE(out->contains("failure")) << out->dump(2);
+  EXPECT_EQ(out->at("copied"), "p@ss 😀");
+  EXPECT_EQ(out->at("after"), "");
+  EXPECT_EQ(out->at("plain"), "ИНН 7707083893");
+}
+
 // A requisites line dragged with the real pointer in the real window: the engine's pointer
 // events move it, the panel stays while the pointer strays outside it during the drag, and the
 // order reaches the store.
