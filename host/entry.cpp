@@ -46,6 +46,9 @@ Startup::FolderState Startup::PrepareDataFolder() {
     logging::Errorf("каталог данных: {}", ensured.error().message);
     return FolderState::Failed;
   }
+  // With the folder to itself, the program clears what a copy killed mid-write left behind.
+  // (Not in the templates folder: its names are the user's.)
+  if (folderLock_) files::SweepTemporaries(paths_->DataDir());
   return FolderState::Ready;
 }
 

@@ -54,6 +54,24 @@ std::string tempName(const std::string& path, unsigned attempt) {
   return fmt::format("{}.tmp-{}-{}-{}", path, ::getpid(), counter.fetch_add(1), attempt);
 }
 
+// Whether the name is one tempName() makes: "<target>.tmp-<digits>-<digits>-<digits>".
+bool isTempName(std::string_view name) {
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == 0 || mark == std::string_view::npos) return false;
+  std::string_view rest = name.substr(mark + 5);
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    const std::size_t end = digits == std::string_view::npos ? rest.size() : digits;
+    if (end == 0) return false;
+    rest.remove_prefix(end);
+    if (part < 2) {
+      if (rest.empty() || rest.front() != '-') return false;
+      rest.remove_prefix(1);
+    }
+  }
+  return rest.empty();
+}
+
 // Writes through fill() into a fresh temporary file and renames it over the target. The
 // file is created with `mode` so the process's umask applies as for any new file.
 Status replaceFile(const std::string& path, mode_t mode, const std::function<Status(int)>& fill) {
@@ -166,6 +184,18 @@ Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
 
 Status WriteAtomic(const std::string& path, std::string_view content, mode_t mode) {
   return replaceFile(path, mode, [&](int fd) { return WriteAll(fd, content, path); });
+}
+
+int SweepTemporaries(const std::string& dir) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!isTempName(it->path().filename().string())) continue;
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode) {

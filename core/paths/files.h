@@ -71,6 +71,11 @@ Result<std::optional<std::string>> ReadIfExists(const std::string& path);
 // file remains.
 Status WriteAtomic(const std::string& path, std::string_view content, mode_t mode = 0644);
 
+// Removes what a writer killed between the two steps of WriteAtomic or CopyAtomic left in the
+// folder: its regular files (not those below it) named "<target>.tmp-<pid>-<n>-<n>". Call it
+// only while no other process writes into the folder. Returns how many were removed.
+int SweepTemporaries(const std::string& dir);
+
 // Copies the file's content to the target the same way WriteAtomic writes: the target either
 // keeps its old state or holds the whole copy. Fails when the source cannot be read.
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode);

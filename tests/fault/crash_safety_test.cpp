@@ -330,6 +330,10 @@ TEST(CrashSafetyTest, EveryAcknowledgedWriteSurvivesSigkillAtRandomMoments) {
     if (round > 0) {
       verify(server.port, server.token, ledger, initialMonitor, round);
       if (::testing::Test::HasFatalFailure()) return;
+      // A settings write cut between its two steps leaves a temporary file; the restart
+      // clears it.
+      for (const auto& entry : fs::directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
     if (round == kRounds) break;
 

@@ -80,6 +80,26 @@ TEST_F(FilesTest, WriteAtomicReplacesWholeOrLeavesTheOldFile) {
   EXPECT_EQ(entries, 2);  // config.json and busy
 }
 
+TEST_F(FilesTest, SweepTemporariesRemovesOnlyWhatAKilledWriterLeft) {
+  for (const char* name : {"config.json.tmp-4242-0-0", "calendar-РФ.json.tmp-1-17-16"})
+    WriteFile(tmp.file(name), "half");
+  // Kept: the user's and the program's own files, near misses, and what is not a plain file.
+  const char* kept[] = {"config.json", "notes.tmp-1-2", "a.tmp-1-2-3x", ".tmp-1-2-3", "a.tmp--1-2", "log.txt"};
+  for (const char* name : kept) WriteFile(tmp.file(name), "keep");
+  fs::create_directories(tmp.path() / "dir.tmp-1-2-3");
+  fs::create_symlink(tmp.file("config.json"), tmp.path() / "link.tmp-1-2-3");
+  fs::create_directories(tmp.path() / "templates");
+  WriteFile(tmp.path() / "templates" / "deep.tmp-1-2-3", "below");
+
+  EXPECT_EQ(SweepTemporaries(tmp.path().string()), 2);
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(tmp.path() / name)) << name;
+  EXPECT_FALSE(fs::exists(tmp.path() / "config.json.tmp-4242-0-0"));
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "dir.tmp-1-2-3"));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "link.tmp-1-2-3"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "templates" / "deep.tmp-1-2-3"));
+  EXPECT_EQ(SweepTemporaries(tmp.file("missing")), 0);
+}
+
 TEST_F(FilesTest, CopyAtomicCopiesLargeFilesAndFailsOnMissingSource) {
   std::string big(200000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
