@@ -31,6 +31,7 @@ void PanelOps::ShowPanel() {
     win->PanelBounds(kPanelWidth);
     win->ShowNoActivate();
   }
+  if (EdgeSwitches* edge = edge_.load()) edge->PanelShown();
   if (hasWindow) ctx_.emit(Event::PanelShown);
 }
 

@@ -13,13 +13,20 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
-// Thread contract: called from the edge watcher's thread only, every 50 ms for the whole
-// run; one short question to the display each time, never blocking for long.
+// Thread contract: Position and WaitForMotion are called from the edge watcher's thread
+// only; Wake from any thread. Position is one short question to the display, never blocking
+// for long.
 class Pointer {
  public:
   virtual ~Pointer() = default;
   // The pointer's position now; nothing when the display cannot tell.
   virtual std::optional<Point> Position() = 0;
+  // Blocks until the pointer has moved since the last call (at once when it already has) or
+  // Wake is called, and returns true; returns false at once when this pointer cannot tell of
+  // movement, and the watcher then asks Position at every interval instead.
+  virtual bool WaitForMotion() { return false; }
+  // Ends a WaitForMotion under way, or the next one, at once.
+  virtual void Wake() {}
 };
 
 }  // namespace velmora::platform

@@ -86,11 +86,18 @@ void EdgeWatcher::Stop() {
   }
   if (!thread.joinable()) return;
   thread.request_stop();
+  pointer_.Wake();
   thread.join();
+}
+
+void EdgeWatcher::change(std::atomic<bool>& flag, bool on) {
+  if (flag.exchange(on) != on) pointer_.Wake();
 }
 
 void EdgeWatcher::run(std::stop_token stop) {
   EdgeDwell dwell(timing_);
+  bool reportsMotion = true;
+  bool visible = false;
   auto next = std::chrono::steady_clock::now() + timing_.Interval;
   for (;;) {
     {
@@ -98,7 +105,15 @@ void EdgeWatcher::run(std::stop_token stop) {
       wake_.wait_until(lock, stop, next, [] { return false; });
     }
     if (stop.stop_requested()) return;
-    tick(dwell);
+    // Ticks stay an interval apart while the pointer moves. A collapsed panel with no timer
+    // running waits for the pointer (a move made meanwhile ends the wait at once); a shown
+    // one is watched at every interval, as programs may also move the pointer without the
+    // device moving, and a panel in use is not idle.
+    if (!visible && !dwell.showTimerRunning() && reportsMotion) {
+      reportsMotion = pointer_.WaitForMotion();
+      if (stop.stop_requested()) return;
+    }
+    visible = tick(dwell);
     // A tick that ran late is not made up: the next one is a whole interval away.
     next += timing_.Interval;
     const auto now = std::chrono::steady_clock::now();
@@ -106,23 +121,24 @@ void EdgeWatcher::run(std::stop_token stop) {
   }
 }
 
-void EdgeWatcher::tick(EdgeDwell& dwell) {
-  const auto pointer = pointer_.Position();
-  if (!pointer) return;
-  const auto geometry = callbacks_.Geom ? callbacks_.Geom() : std::nullopt;
-  if (!geometry) return;
+bool EdgeWatcher::tick(EdgeDwell& dwell) {
   const bool visible = callbacks_.IsVisible && callbacks_.IsVisible();
+  const auto pointer = pointer_.Position();
+  if (!pointer) return visible;
+  const auto geometry = callbacks_.Geom ? callbacks_.Geom() : std::nullopt;
+  if (!geometry) return visible;
   const EdgeFlags flags{enabled_.load(), pinned_.load(), dragging_.load()};
   switch (dwell.Tick(now_(), *pointer, *geometry, visible, flags)) {
     case EdgeAction::Show:
       if (callbacks_.OnShow) callbacks_.OnShow();
-      break;
+      return true;
     case EdgeAction::Hide:
       if (callbacks_.OnHide) callbacks_.OnHide();
-      break;
+      return false;
     case EdgeAction::None:
       break;
   }
+  return visible;
 }
 
 }  // namespace velmora::shell

@@ -5,7 +5,10 @@
 // EdgeDwell is the whole decision, one tick at a time, given the pointer, the geometry, the
 // panel's visibility and the moment (tested without threads or windows). EdgeWatcher runs it
 // on a thread of its own every Interval, with the pointer read from the display and the rest
-// asked of its owner through callbacks.
+// asked of its owner through callbacks. While the panel is collapsed and no dwell timer runs,
+// nothing can happen until the pointer moves or a switch changes, so a pointer that reports
+// motion lets the watcher sleep until then instead of asking every Interval: a collapsed
+// panel costs no wake-ups.
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +27,7 @@
 namespace velmora::shell {
 
 // The edge watcher's switches as the panel sets them. Thread contract: any thread; each is
-// an atomic store that takes effect at the watcher's next tick.
+// an atomic store that takes effect at the watcher's next tick, which it brings about.
 class EdgeSwitches {
  public:
   virtual ~EdgeSwitches() = default;
@@ -34,6 +37,9 @@ class EdgeSwitches {
   virtual void SetPinned(bool on) = 0;
   // A drag inside the panel is under way: automatic hiding waits.
   virtual void SetDragging(bool on) = 0;
+  // The panel was shown by other means than the edge (the hotkey, the tray, the tab, a
+  // call): the watcher follows the pointer again from now on, wherever it rests.
+  virtual void PanelShown() = 0;
 };
 
 // Where the panel is, asked afresh at every tick.
@@ -106,9 +112,10 @@ class EdgeWatcher final : public EdgeSwitches {
   EdgeWatcher(const EdgeWatcher&) = delete;
   EdgeWatcher& operator=(const EdgeWatcher&) = delete;
 
-  void SetEnabled(bool on) override { enabled_.store(on); }
-  void SetPinned(bool on) override { pinned_.store(on); }
-  void SetDragging(bool on) override { dragging_.store(on); }
+  void SetEnabled(bool on) override { change(enabled_, on); }
+  void SetPinned(bool on) override { change(pinned_, on); }
+  void SetDragging(bool on) override { change(dragging_, on); }
+  void PanelShown() override { pointer_.Wake(); }
 
   // Starts the loop on its own thread (once; later calls do nothing) and returns at once.
   void Start();
@@ -117,7 +124,10 @@ class EdgeWatcher final : public EdgeSwitches {
 
  private:
   void run(std::stop_token stop);
-  void tick(EdgeDwell& dwell);
+  // One tick; whether the panel is shown after it.
+  bool tick(EdgeDwell& dwell);
+  // Stores the switch and wakes a loop that waits for motion, so that it ticks once.
+  void change(std::atomic<bool>& flag, bool on);
 
   const EdgeTiming timing_;
   platform::Pointer& pointer_;

@@ -108,6 +108,45 @@ TEST_F(X11ShellTest, PointerPosition) {
   EXPECT_EQ((*pointer)->Position(), (platform::Point{1919, 1079}));
 }
 
+// The device's movement ends the wait whichever window the pointer is over (xdotool's
+// relative moves go through the XTest device; its absolute ones are warps, which no device
+// made); Wake ends it without movement, also when it came first; a pointer opened to poll
+// says it cannot wait.
+TEST_F(X11ShellTest, PointerWaitsForMotionUntilItMovesOrIsWoken) {
+  ASSERT_EQ(run("xdotool mousemove 200 200"), 0);
+  auto pointer = X11Pointer::Open();
+  ASSERT_TRUE(pointer) << pointer.error().message;
+  X11Pointer& p = **pointer;
+  ASSERT_EQ(run("xdotool mousemove_relative 5 5"), 0);
+  // What moved before the first wait counts as movement since the last call.
+  ASSERT_TRUE(p.WaitForMotion());
+
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    EXPECT_TRUE(p.WaitForMotion());
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(returned) << "returned while the pointer rested";
+  ASSERT_EQ(run("xdotool mousemove_relative 495 95"), 0);
+  waiter.join();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(p.Position(), (platform::Point{700, 300}));
+
+  p.Wake();
+  EXPECT_TRUE(p.WaitForMotion());
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p.Wake();
+  });
+  EXPECT_TRUE(p.WaitForMotion());
+  waker.join();
+
+  auto polling = X11Pointer::Open(false);
+  ASSERT_TRUE(polling) << polling.error().message;
+  EXPECT_FALSE((*polling)->WaitForMotion());
+}
+
 TEST_F(X11ShellTest, HotkeyCallsOncePerPressWhateverTheLockKeys) {
   std::atomic<int> presses{0};
   auto hotkey = X11Hotkey::Start("Ctrl+Alt+P", [&] { ++presses; });

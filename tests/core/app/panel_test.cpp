@@ -91,7 +91,9 @@ class FakeEdge final : public EdgeSwitches {
   void SetEnabled(bool on) override { enabled = on; }
   void SetPinned(bool on) override { pinned = on; }
   void SetDragging(bool on) override { dragging = on; }
+  void PanelShown() override { ++shown; }
   std::atomic<bool> enabled{false}, pinned{false}, dragging{false};
+  std::atomic<int> shown{0};
 };
 
 class PanelTest : public AppTest {
@@ -153,6 +155,8 @@ TEST_F(PanelTest, ShowPanelPlacesShowsAndSendsItsTwoEvents) {
   StartWithWindow();
   OkCall("ShowPanel");
   EXPECT_EQ(sink.TakeNames(), (Names{"mode:panel", "panel:shown"}));
+  // The edge watcher, which may be waiting for the pointer to move, looks again.
+  EXPECT_EQ(edge.shown, 1);
   EXPECT_EQ(log->last(), (FakeWindowLog::Placed{1540, 0, 380, 1040}));
   EXPECT_TRUE(log->isVisible());
   EXPECT_FALSE(OkCall("IsCollapsed").get<bool>());

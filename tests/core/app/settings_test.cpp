@@ -62,6 +62,7 @@ class LoggedEdge final : public EdgeSwitches {
   void SetEnabled(bool on) override { log_.Add(on ? "edge on" : "edge off"); }
   void SetPinned(bool) override {}
   void SetDragging(bool) override {}
+  void PanelShown() override {}
 
  private:
   CallLog& log_;

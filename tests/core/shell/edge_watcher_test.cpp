@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -307,6 +308,92 @@ TEST(EdgeWatcher, FailedReadsAndMissingGeometrySkipTheTick) {
   EXPECT_EQ(owner.shows, 0);
   owner.haveGeometry = true;
   ASSERT_TRUE(eventually([&] { return owner.shows == 1; }));
+}
+
+// A pointer that tells of its movement, with the stepping clock of the one above.
+class MovingPointer final : public platform::Pointer {
+ public:
+  std::optional<Point> Position() override {
+    std::lock_guard lock(mu);
+    now += 50ms;
+    ++reads;
+    return at;
+  }
+  bool WaitForMotion() override {
+    std::unique_lock lock(mu);
+    ++waits;
+    cv.wait(lock, [&] { return moved || woken; });
+    moved = woken = false;
+    return true;
+  }
+  void Wake() override {
+    std::lock_guard lock(mu);
+    woken = true;
+    cv.notify_all();
+  }
+  void Move(Point to) {
+    std::lock_guard lock(mu);
+    at = to;
+    moved = true;
+    cv.notify_all();
+  }
+  EdgeDwell::TimePoint time() {
+    std::lock_guard lock(mu);
+    return now;
+  }
+
+  std::mutex mu;
+  std::condition_variable cv;
+  Point at{960, 500};
+  bool moved = false;
+  bool woken = false;
+  std::atomic<int> reads{0};
+  std::atomic<int> waits{0};
+  EdgeDwell::TimePoint now{};
+};
+
+// While the panel is collapsed and no dwell timer runs, the loop waits for the pointer instead
+// of asking it; a move, a switch and Stop each end the wait. A shown panel is watched at every
+// interval. The rules are the same as when polling.
+TEST(EdgeWatcher, APointerThatReportsMotionIsAskedOnlyWhenSomethingCanHappen) {
+  MovingPointer pointer;
+  Owner owner;
+  EdgeWatcher watcher(fastTicks(), pointer, owner.callbacks(), [&] { return pointer.time(); });
+  watcher.SetEnabled(true);  // a switch set before the start still ticks once
+  watcher.Start();
+  ASSERT_TRUE(eventually([&] { return pointer.waits == 2; }));
+  EXPECT_EQ(pointer.reads, 1);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(pointer.reads, 1) << "an idle pointer was asked";
+
+  // A switch ticks once, and only when it changes.
+  watcher.SetPinned(true);
+  ASSERT_TRUE(eventually([&] { return pointer.waits == 3; }));
+  EXPECT_EQ(pointer.reads, 2);
+  watcher.SetPinned(true);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(pointer.reads, 2);
+  watcher.SetPinned(false);
+  ASSERT_TRUE(eventually([&] { return pointer.waits == 4; }));
+
+  // Resting at the edge: the show timer runs, ticks follow at every interval until it fires,
+  // and the shown panel is watched without waiting.
+  pointer.Move({1919, 500});
+  ASSERT_TRUE(eventually([&] { return owner.shows == 1; }));
+  const int reads = pointer.reads;
+  ASSERT_TRUE(eventually([&] { return pointer.reads > reads + 10; }));
+  EXPECT_EQ(pointer.waits, 4);
+
+  // Away: the hide timer runs until the panel goes; then the loop waits again (after one more
+  // tick for the moves made while the panel was shown).
+  pointer.Move({100, 500});
+  ASSERT_TRUE(eventually([&] { return owner.hides == 1; }));
+  ASSERT_TRUE(eventually([&] { return pointer.waits == 6; }));
+  const int hidden = pointer.reads;
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(pointer.reads, hidden);
+  watcher.Stop();  // ends the wait under way
+  EXPECT_EQ(pointer.reads, hidden);
 }
 
 TEST(EdgeWatcher, StopBeforeStartAndTwiceDoesNothing) {

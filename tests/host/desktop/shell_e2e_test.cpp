@@ -153,7 +153,7 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x11.ok()) << "no display (run under with-desktop.sh)";
     // The pointer starts away from every edge.
-    ASSERT_EQ(xdotool("mousemove 960 540"), 0);
+    ASSERT_TRUE(x11.MovePointer(960, 540));
   }
 
   // Writes these settings over the defaults into a new data folder and starts the program.
@@ -197,7 +197,7 @@ TEST_F(ShellTest, PointerAtTheRightEdgeShowsThePanelAndLeavingHidesIt) {
   waitCollapsed(*p);
   EXPECT_EQ(x11.GeometryOf(*tab(p->pid())), (Geometry{1902, 465, 18, 150}));
 
-  ASSERT_EQ(xdotool("mousemove 1919 700"), 0);
+  ASSERT_TRUE(x11.MovePointer(1919, 700));
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
   const Window w = *panel(p->pid());
   EXPECT_EQ(x11.GeometryOf(w), (Geometry{1540, 0, 380, 1080}));
@@ -206,14 +206,14 @@ TEST_F(ShellTest, PointerAtTheRightEdgeShowsThePanelAndLeavingHidesIt) {
   EXPECT_TRUE(WaitUntil([&] { return !tab(p->pid()); }, 5s)) << "the tab stayed beside the panel";
 
   // Within reach of the panel (48 pixels off its inner edge) it stays.
-  ASSERT_EQ(xdotool("mousemove 1500 300"), 0);
+  ASSERT_TRUE(x11.MovePointer(1500, 300));
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(panelShown(p->pid()));
-  ASSERT_EQ(xdotool("mousemove 900 300"), 0);
+  ASSERT_TRUE(x11.MovePointer(900, 300));
   ASSERT_TRUE(WaitUntil([&] { return collapsed(p->pid()); }, 10s));
 
   // Shown again after having been hidden, it is still kept above.
-  ASSERT_EQ(xdotool("mousemove 1919 10"), 0);
+  ASSERT_TRUE(x11.MovePointer(1919, 10));
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s));
   EXPECT_TRUE(x11.IsKeptAbove(*panel(p->pid())));
   EXPECT_EQ(x11.GeometryOf(*panel(p->pid())), (Geometry{1540, 0, 380, 1080}));
@@ -231,8 +231,9 @@ TEST_F(ShellTest, ClickOnTheLeftTabShowsThePanel) {
   const Window t = *tab(p->pid());
   EXPECT_EQ(x11.GeometryOf(t), (Geometry{0, 24, 18, 150}));
 
-  ASSERT_EQ(xdotool("mousemove 0 600"), 0);
-  ASSERT_EQ(xdotool("mousemove 9 100 mousemove 10 101"), 0);
+  ASSERT_TRUE(x11.MovePointer(0, 600));
+  ASSERT_TRUE(x11.MovePointer(9, 100));
+  ASSERT_TRUE(x11.MovePointer(10, 101));
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(panelShown(p->pid())) << "opened without a click";
 
@@ -240,7 +241,7 @@ TEST_F(ShellTest, ClickOnTheLeftTabShowsThePanel) {
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
   EXPECT_EQ(x11.GeometryOf(*panel(p->pid())), (Geometry{0, 0, 380, 1080}));
   // Away to the right of the panel: hidden, even though the edge does not open it.
-  ASSERT_EQ(xdotool("mousemove 1000 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(1000, 500));
   ASSERT_TRUE(WaitUntil([&] { return collapsed(p->pid()); }, 10s));
 }
 
@@ -249,7 +250,8 @@ TEST_F(ShellTest, RestingOnTheTabOpensThePanelInHoverMode) {
   auto p = start({{"panelSide", "right"}, {"tabOpen", "hover"}, {"tabPos", "bottom"}});
   waitCollapsed(*p);
   EXPECT_EQ(x11.GeometryOf(*tab(p->pid())), (Geometry{1902, 906, 18, 150}));
-  ASSERT_EQ(xdotool("mousemove 1908 980 mousemove 1909 981"), 0);
+  ASSERT_TRUE(x11.MovePointer(1908, 980));
+  ASSERT_TRUE(x11.MovePointer(1909, 981));
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
 }
 
@@ -258,7 +260,7 @@ TEST_F(ShellTest, RestingOnTheTabOpensThePanelInHoverMode) {
 TEST_F(ShellTest, HotkeyTogglesThePanel) {
   auto p = start({{"hotkey", "Ctrl+Alt+P"}, {"tabOpen", "click"}});
   waitCollapsed(*p);
-  ASSERT_EQ(xdotool("mousemove 1700 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(1700, 500));
   ASSERT_EQ(xdotool("key ctrl+alt+p"), 0);
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
   ASSERT_EQ(xdotool("key ctrl+alt+p"), 0);
@@ -293,7 +295,7 @@ TEST_F(ShellTest, HotkeyTakenByAnotherProgramIsLogged) {
       10s))
       << ReadFile(log);
   // The first copy still has it.
-  ASSERT_EQ(xdotool("mousemove 1700 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(1700, 500));
   ASSERT_EQ(xdotool("key ctrl+alt+k"), 0);
   EXPECT_TRUE(WaitUntil([&] { return panelShown(first->pid()); }, 10s));
   EXPECT_FALSE(panelShown(second.pid()));
@@ -317,14 +319,14 @@ TEST_F(ShellTest, TrayMenuShowsThePanelAndQuits) {
   EXPECT_EQ(fs::status(icon).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(entries.size(), 6u);
 
-  ASSERT_EQ(xdotool("mousemove 1700 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(1700, 500));
   ASSERT_TRUE(tray.Click(entries[0].first));
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
-  ASSERT_EQ(xdotool("mousemove 900 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(900, 500));
   ASSERT_TRUE(WaitUntil([&] { return collapsed(p->pid()); }, 10s));
 
   // The secondary activation (middle click) runs the first entry.
-  ASSERT_EQ(xdotool("mousemove 1700 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(1700, 500));
   ASSERT_TRUE(tray.SecondaryActivate());
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s));
 
@@ -352,7 +354,7 @@ TEST_F(ShellTest, PinnedAndNotifyModeThroughThePage) {
   ASSERT_TRUE(call("window.Velmora.app().SetPinned(true)"));
   ASSERT_TRUE(call("window.Velmora.app().ShowPanel()"));
   ASSERT_TRUE(WaitUntil([&] { return !x11.Find("Velmora").empty(); }, 10s));
-  ASSERT_EQ(xdotool("mousemove 500 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(500, 500));
   std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(x11.Find("Velmora").empty()) << "a pinned panel was hidden";
 
@@ -379,15 +381,15 @@ TEST_F(ShellTest, PinnedAndNotifyModeThroughThePage) {
 TEST_F(ShellTest, PanelShownByTheHotkeyWaitsForThePointer) {
   auto p = start({{"hotkey", "Ctrl+Alt+J"}, {"tabOpen", "edge"}});
   waitCollapsed(*p);
-  ASSERT_EQ(xdotool("mousemove 600 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(600, 500));
   ASSERT_EQ(xdotool("key ctrl+alt+j"), 0);
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(panelShown(p->pid())) << "hidden before the pointer could reach it";
-  ASSERT_EQ(xdotool("mousemove 1700 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(1700, 500));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(panelShown(p->pid()));
-  ASSERT_EQ(xdotool("mousemove 600 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(600, 500));
   EXPECT_TRUE(WaitUntil([&] { return collapsed(p->pid()); }, 10s));
 }
 
@@ -475,7 +477,7 @@ TEST_F(ShellTest, PanelOnTheChosenMonitor) {
   waitCollapsed(*p);
   EXPECT_EQ(x11.GeometryOf(*tab(p->pid())), (Geometry{942, 465, 18, 150}));
   // The left monitor's right edge is in the middle of the screen.
-  ASSERT_EQ(xdotool("mousemove 959 500"), 0);
+  ASSERT_TRUE(x11.MovePointer(959, 500));
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
   EXPECT_EQ(x11.GeometryOf(*panel(p->pid())), (Geometry{580, 0, 380, 1080}));
 }

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <thread>
@@ -87,6 +88,12 @@ Geometry X11Windows::GeometryOf(Window window) {
 Window X11Windows::ActiveWindow() {
   const auto values = property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
   return values.empty() ? None : static_cast<Window>(values.front());
+}
+
+bool X11Windows::MovePointer(int x, int y) {
+  if (!XTestFakeMotionEvent(display_, -1, x, y, CurrentTime)) return false;
+  XSync(display_, False);
+  return true;
 }
 
 bool X11Windows::IsKeptAbove(Window window) {

@@ -44,6 +44,10 @@ class X11Windows {
   bool IsKeptAbove(Window window);
   // The window manager's close request (what Alt+F4 or the close button sends).
   void RequestClose(Window window);
+  // Moves the pointer to the screen point as the mouse would (through the XTest device, so
+  // that the movement is the device's, as the program's edge watcher listens for it); false
+  // when the server refused. Unlike a warp (what `xdotool mousemove` does).
+  bool MovePointer(int x, int y);
 
  private:
   std::string title(Window window);
