@@ -1,5 +1,7 @@
 #include "core/app/requisites.h"
 
+#include <unordered_map>
+
 namespace velmora {
 
 RequisiteOps::RequisiteOps(AppContext& ctx) : ctx_(ctx) {}
@@ -9,16 +11,25 @@ Status RequisiteOps::changed(Status status) {
   return status;
 }
 
+// Two queries however large the book is: the page draws the whole book on every change.
 Result<std::vector<CompanyWithReq>> RequisiteOps::ListCompanies() {
-  auto companies = ctx_.store.ListCompanies(ctx_.currentProfile());
+  const std::int64_t profile = ctx_.currentProfile();
+  auto companies = ctx_.store.ListCompanies(profile);
   if (!companies) return Fail(companies.error());
+  auto lines = ctx_.store.ListProfileRequisites(profile);
+  if (!lines) return Fail(lines.error());
   std::vector<CompanyWithReq> out;
   out.reserve(companies->size());
+  std::unordered_map<std::int64_t, std::size_t> at;
   for (Company& company : *companies) {
-    auto lines = ctx_.store.ListRequisites(company.ID);
-    if (!lines) return Fail(lines.error());
-    out.push_back({std::move(company), std::move(*lines)});
+    at.emplace(company.ID, out.size());
+    out.push_back({std::move(company), {}});
   }
+  // Lines come grouped by company and in each company's order, so appending keeps it. A
+  // company added between the two reads is not in the list and its lines are skipped.
+  for (Requisite& line : *lines)
+    if (const auto it = at.find(line.CompanyID); it != at.end())
+      out[it->second].Requisites.push_back(std::move(line));
   return out;
 }
 

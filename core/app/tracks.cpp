@@ -17,11 +17,9 @@ TrackOps::TrackOps(AppContext& ctx, Notifications& notifs) : ctx_(ctx), notifs_(
 Result<std::vector<TrackState>> TrackOps::ListTrackStates() {
   auto tracks = ctx_.store.ListTracks(ctx_.currentProfile());
   if (!tracks) return Fail(tracks.error());
-  const LocalTime now = ctx_.clock.Now();
-  std::vector<TrackState> states;
-  states.reserve(tracks->size());
-  for (const Track& track : *tracks) states.push_back(ctx_.tracker.StateFor(track, now));
-  return states;
+  // The tab redraws on every change of any track: the states come in a fixed number of
+  // queries, not one or two per track.
+  return ctx_.tracker.StatesFor(*tracks, ctx_.clock.Now());
 }
 
 Result<Track> TrackOps::GetTrack(std::int64_t id) { return ctx_.store.GetTrack(id); }

@@ -74,6 +74,14 @@ Result<std::int64_t> insertLine(Conn& c, std::int64_t companyId, const std::stri
   return c.LastInsertId();
 }
 
+Requisite readRequisite(const Stmt& s) {
+  return Requisite{s.Int(0),  s.Int(1),  s.Text(2), s.Text(3), s.Text(4),
+                   s.Text(5), static_cast<int>(s.Int(6)), s.Flag(7)};
+}
+
+constexpr const char* kRequisiteColumns =
+    "SELECT id, company_id, name_ru, name_en, value_ru, value_en, sort_order, is_section FROM requisites ";
+
 }  // namespace
 
 Result<std::vector<Company>> Store::ListCompanies(std::int64_t profileId) {
@@ -125,16 +133,18 @@ Status Store::DeleteCompany(std::int64_t id) {
 
 Result<std::vector<Requisite>> Store::ListRequisites(std::int64_t companyId) {
   return reqDb_->With([&](Conn& c) {
-    return ReadAll(
-        c,
-        [](const Stmt& s) {
-          return Requisite{
-              s.Int(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), static_cast<int>(s.Int(6)),
-              s.Flag(7)};
-        },
-        "SELECT id, company_id, name_ru, name_en, value_ru, value_en, sort_order, is_section "
-        "FROM requisites WHERE company_id = ? ORDER BY sort_order, id",
-        companyId);
+    return ReadAll(c, readRequisite, std::string(kRequisiteColumns) + "WHERE company_id = ? ORDER BY sort_order, id",
+                   companyId);
+  });
+}
+
+Result<std::vector<Requisite>> Store::ListProfileRequisites(std::int64_t profileId) {
+  return reqDb_->With([&](Conn& c) {
+    return ReadAll(c, readRequisite,
+                   std::string(kRequisiteColumns) +
+                       "WHERE company_id IN (SELECT id FROM companies WHERE profile_id = ?) "
+                       "ORDER BY company_id, sort_order, id",
+                   profileId);
   });
 }
 

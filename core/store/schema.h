@@ -166,6 +166,23 @@ CREATE TABLE IF NOT EXISTS reminders_simple (
 );
 )sql";
 
+// panel.db's indexes, created after the column additions (older files gain profile_id only
+// then). Every list the page draws reads one profile's rows, and the track loads and cycle
+// lookups read rows by their owner; without these each such read scans the whole table.
+inline constexpr const char* kPanelIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS tracks_by_profile ON tracks(profile_id, sort_order);
+CREATE INDEX IF NOT EXISTS reminders_by_step ON reminders(step_id, sort_order);
+CREATE INDEX IF NOT EXISTS outcomes_by_step ON outcomes(step_id, sort_order);
+CREATE INDEX IF NOT EXISTS track_cycles_by_track ON track_cycles(track_id, closed);
+CREATE INDEX IF NOT EXISTS tiles_by_profile ON tiles(profile_id);
+CREATE INDEX IF NOT EXISTS notes_by_profile ON notes(profile_id, updated_at);
+CREATE INDEX IF NOT EXISTS templates_by_profile ON templates(profile_id);
+CREATE INDEX IF NOT EXISTS docwait_by_profile ON docwait(profile_id, due_date);
+CREATE INDEX IF NOT EXISTS journal_by_profile ON journal(profile_id, fact_date);
+CREATE INDEX IF NOT EXISTS vault_by_profile ON vault(profile_id, sort_order);
+CREATE INDEX IF NOT EXISTS reminders_simple_by_profile ON reminders_simple(profile_id, sort_order);
+)sql";
+
 // requisites.db. companies.profile_id names a profile of panel.db, so it has no reference.
 inline constexpr const char* kRequisites = R"sql(
 CREATE TABLE IF NOT EXISTS companies (
@@ -184,6 +201,8 @@ CREATE TABLE IF NOT EXISTS requisites (
   sort_order INTEGER NOT NULL DEFAULT 0,
   is_section INTEGER NOT NULL DEFAULT 0
 );
+CREATE INDEX IF NOT EXISTS companies_by_profile ON companies(profile_id, sort_order);
+CREATE INDEX IF NOT EXISTS requisites_by_company ON requisites(company_id, sort_order);
 )sql";
 
 }  // namespace velmora::schema

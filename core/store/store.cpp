@@ -72,7 +72,7 @@ Status Store::migrate() {
     VELMORA_TRY(c.Exec(schema::kVault));
     VELMORA_TRY(c.Exec(schema::kSimpleReminders));
     ensureColumn(c, "reminders_simple", "items TEXT NOT NULL DEFAULT ''");
-    return Ok();
+    return c.Exec(schema::kPanelIndexes);
   }));
   VELMORA_TRY(reqDb_->With([](Conn& c) { return c.Exec(schema::kRequisites); }));
   VELMORA_TRY(moveCompaniesToReqDB());

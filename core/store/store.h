@@ -148,6 +148,9 @@ class Store {
   Status RenameCompany(std::int64_t id, const std::string& name);
   Status DeleteCompany(std::int64_t id);
   Result<std::vector<Requisite>> ListRequisites(std::int64_t companyId);
+  // The lines of every company of the profile in one query, by company id, then as
+  // ListRequisites orders them (the whole book for one drawing of the page).
+  Result<std::vector<Requisite>> ListProfileRequisites(std::int64_t profileId);
   Result<std::int64_t> AddRequisite(std::int64_t companyId, const std::string& nameRu, const std::string& nameEn);
   Result<std::int64_t> AddSection(std::int64_t companyId, const std::string& name);
   Status UpdateRequisite(const Requisite& requisite);

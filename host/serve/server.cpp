@@ -28,9 +28,15 @@ constexpr const char* kTokenHeader = "X-Velmora-Token";
 // Idle keep-alive connections hold a worker; a short wait lets Stop finish quickly.
 constexpr time_t kKeepAliveSeconds = 2;
 
+// Answers of /api/call go out uncompressed. httplib compresses "application/json" (that exact
+// type) for any client that offers an encoding, and with brotli offered (httplib's own client,
+// Chromium on localhost) it uses brotli's slowest level: a list of a few hundred kilobytes then
+// took longer to compress than to read, and on loopback compressing saves nothing.
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 void answerError(Response& res, int status, std::string_view text) {
   res.status = status;
-  res.set_content(CompactJson(Json{{"error", text}}), "application/json");
+  res.set_content(CompactJson(Json{{"error", text}}), kJsonType);
 }
 
 std::string_view defaultErrorText(int status) {
@@ -213,7 +219,7 @@ void BrowserServer::Impl::handleCall(const Request& req, Response& res, const ht
   }
   if (!result) return answerError(res, 422, result.error().message);
   res.status = 200;
-  res.set_content(CompactJson(Json{{"result", std::move(*result)}}), "application/json");
+  res.set_content(CompactJson(Json{{"result", std::move(*result)}}), kJsonType);
 }
 
 void BrowserServer::Impl::handleEvents(Response& res) {

@@ -34,6 +34,34 @@ class RequisitesTest : public testing::StoreTest {
   }
 };
 
+// The whole book in one query must hold exactly what asking company by company does: only the
+// profile's companies, each company's lines in its own order (moves and equal positions
+// included), and nothing for a company whose lines are all gone.
+TEST_F(RequisitesTest, ProfileRequisitesEqualTheBookReadCompanyByCompany) {
+  const auto first = NewCompany("Первая");
+  const auto emptied = NewCompany("Пустая");
+  const auto last = NewCompany("Последняя");
+  ASSERT_TRUE(store->AddCompany(2, "Чужая"));
+  ASSERT_TRUE(store->MoveRequisite(Ids(first)[5], -3));
+  ASSERT_TRUE(store->AddRequisite(last, "Доп.", "Extra"));
+  for (const auto id : Ids(emptied)) ASSERT_TRUE(store->DeleteRequisite(id));
+  // Two lines at one position: the lower id first, as ListRequisites has it.
+  const auto doubled = Ids(last)[3];
+  ASSERT_TRUE(store->requisites().With(
+      [&](Conn& c) { return c.Run("UPDATE requisites SET sort_order = 7 WHERE id = ?", doubled); }));
+
+  auto book = store->ListProfileRequisites(1);
+  ASSERT_TRUE(book) << book.error().message;
+  std::vector<std::string> expected, actual;
+  for (const auto company : {first, emptied, last}) {
+    const auto lines = store->ListRequisites(company).value();
+    for (const auto& r : lines) expected.push_back(Json(r).dump());
+  }
+  for (const auto& r : *book) actual.push_back(Json(r).dump());
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(book->size(), 33u + 34u);
+}
+
 TEST_F(RequisitesTest, NewCompanyStartsWithTheSeedTemplate) {
   const auto company = NewCompany("  ООО «Ромашка»  ");
   auto companies = store->ListCompanies(1);

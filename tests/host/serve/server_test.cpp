@@ -192,7 +192,7 @@ TEST_F(ServerTest, CallsAnswerTheResultTheErrorTextOrNull) {
   auto r = call(R"({"op":"Echo","args":[1,"два",{"a":true},null]})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(bodyJson(r), Json::parse(R"({"result":[1,"два",{"a":true},null]})"));
 
   r = call(R"({"op":"Fail","args":[]})");
@@ -214,6 +214,23 @@ TEST_F(ServerTest, CallsAnswerTheResultTheErrorTextOrNull) {
   EXPECT_GE(r->status, 400);
   EXPECT_EQ(bodyJson(r), Json({{"error", "неизвестная операция: Missing"}}));
   EXPECT_EQ(ops.calls, 5);
+}
+
+// A client offering every encoding (as Chromium does on localhost) still gets a large answer as
+// it is: compressing it cost far more than sending it over loopback.
+TEST_F(ServerTest, CallAnswersAreNotCompressed) {
+  const std::string large(48 * 1024, 'x');
+  for (const char* offered : {"br, gzip, deflate", "gzip"}) {
+    SCOPED_TRACE(offered);
+    auto c = client();
+    c.set_decompress(false);
+    const auto r = c.Post("/api/call", withToken({{"Accept-Encoding", offered}}),
+                          Json{{"op", "Echo"}, {"args", Json::array({large})}}.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_FALSE(r->has_header("Content-Encoding")) << r->get_header_value("Content-Encoding");
+    EXPECT_EQ(bodyJson(r), Json({{"result", Json::array({large})}}));
+  }
 }
 
 TEST_F(ServerTest, MalformedCallsAre400WithARussianText) {

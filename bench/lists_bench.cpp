@@ -1,0 +1,326 @@
+// What the page's bulk lists and the acknowledged writes cost as a data folder grows, over
+// browser mode's loopback HTTP (an in-process BrowserServer and a keep-alive client, as the
+// page uses it), printed beside the figures they are held to:
+//   - ListTrackStates for 20, 200, 1,000 and 5,000 running tracks of three steps;
+//   - ListCompanies for 1,000 companies of the 33 seed lines;
+//   - writes per second of two writer threads doing what the crash-safety run does (a note
+//     added and saved, a company added, a vault entry saved, the settings saved), on an empty
+//     folder and on one that already holds 10,000 records (notes, companies and vault entries
+//     in equal parts), with each kind's median in milliseconds.
+// A list figure is the median of its calls. Run: build/default/bench/lists_bench
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/scratch_dir.h"
+#include "core/app/app.h"
+#include "host/common/asset_router.h"
+#include "host/serve/server.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+using namespace velmora;
+using Steady = std::chrono::steady_clock;
+
+constexpr LocalTime kNow{Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(10)}, 14, 5, 0};
+constexpr EmbeddedFile kPage[] = {{"index.html", "<!doctype html><title>Velmora</title>"}};
+
+class FixedVaultKeys final : public VaultKeySource {
+ public:
+  Result<std::string> Key() override { return std::string(32, 'k'); }
+};
+
+void must(const Status& status, const char* what) {
+  if (!status) throw std::runtime_error(std::string(what) + ": " + status.error().message);
+}
+
+// An App on a data folder of its own behind a loopback server, removed at the end.
+class Loopback {
+ public:
+  Loopback() : clock_(kNow) {
+    paths_.emplace(paths::Paths::Resolve(paths::Environment{}, (dir_.path() / "data").string()));
+    must(paths_->Ensure(), "data folder");
+    auto opened = Store::Open(paths_->DBFile(), StoreOptions{&clock_, &keys_});
+    if (!opened) throw std::runtime_error(opened.error().message);
+    store_ = std::move(*opened);
+    calendar_ = Calendar::Load(paths_->CalendarFile(), nullptr).Cal;
+    app_ = std::make_unique<App>(AppDeps{config::Default(paths_->Home()), *store_, *calendar_, *paths_,
+                                         headless_.desktop(), clock_, AppTiming{}});
+    router_.emplace(EmbeddedTree(kPage), *app_, nullptr);
+    server_.emplace(serve::ServeOptions{}, *app_, *router_, events_, token_);
+    auto port = server_->Start();
+    if (!port) throw std::runtime_error(port.error().message);
+    port_ = *port;
+  }
+  ~Loopback() {
+    server_.reset();
+    app_.reset();
+    (void)store_->Close();
+  }
+
+  // Fills the folder faster than a user could: the rows are the same, only the commits skip
+  // waiting for the disk. The measurements run with the store's own setting.
+  void Fill(const std::function<void()>& fill) {
+    auto setting = store_->panel().With([](Conn& c) { return c.QueryInt("PRAGMA synchronous"); });
+    if (!setting) throw std::runtime_error(setting.error().message);
+    const std::string restore = "PRAGMA synchronous=" + std::to_string(*setting);
+    for (Db* db : {&store_->panel(), &store_->requisites()})
+      must(db->With([](Conn& c) { return c.Exec("PRAGMA synchronous=OFF"); }), "fill");
+    fill();
+    for (Db* db : {&store_->panel(), &store_->requisites()})
+      must(db->With([&](Conn& c) { return c.Exec(restore); }), "fill");
+  }
+
+  void AddRunningTracks(int count) {
+    Tracker& tracker = app_->context().tracker;
+    for (int i = 0; i < count; ++i) {
+      Track t;
+      t.ProfileID = 1;
+      t.Name = "Срок " + std::to_string(i);
+      t.NotifyTime = "09:00";
+      for (int s = 0; s < 3; ++s) {
+        Step step;
+        step.Title = "Шаг " + std::to_string(s);
+        step.Anchor = s == 0 ? "start" : "prev_plan";
+        step.OffsetN = 2;
+        t.Steps.push_back(std::move(step));
+      }
+      auto id = store_->SaveTrackFull(t);
+      if (!id) throw std::runtime_error(id.error().message);
+      auto cycle = tracker.StartCycle(t, Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(5)});
+      if (!cycle) throw std::runtime_error(cycle.error().message);
+    }
+  }
+
+  Store& store() { return *store_; }
+  App& app() { return *app_; }
+
+  // A client of its own for each thread.
+  [[nodiscard]] std::unique_ptr<httplib::Client> Client() const {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(60, 0);
+    return client;
+  }
+
+  // The answer's text; throws on a transport failure or a refusal.
+  std::string Post(httplib::Client& client, const std::string& op, const Json& args) const {
+    const httplib::Headers headers{{"X-Velmora-Token", token_}};
+    auto r = client.Post("/api/call", headers, Json{{"op", op}, {"args", args}}.dump(), "application/json");
+    if (!r) throw std::runtime_error(op + ": no answer");
+    if (r->status != 200) throw std::runtime_error(op + ": " + r->body);
+    return std::move(r->body);
+  }
+
+  // The call's result; throws on a transport failure or a refusal.
+  Json Call(httplib::Client& client, const std::string& op, const Json& args) const {
+    auto body = ParseJson(Post(client, op, args));
+    if (!body) throw std::runtime_error(op + ": answer is not JSON");
+    return (*body)["result"];
+  }
+
+ private:
+  bench::ScratchDir dir_;
+  FixedClock clock_;
+  FixedVaultKeys keys_;
+  std::optional<paths::Paths> paths_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Calendar> calendar_;
+  platform::HeadlessDesktop headless_;
+  std::unique_ptr<App> app_;
+  serve::ServeEventSink events_;
+  std::optional<host::AssetRouter> router_;
+  std::optional<serve::BrowserServer> server_;
+  std::string token_ = std::string(64, 'a');
+  int port_ = 0;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+double millisSince(Steady::time_point start) {
+  return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// The median time of `calls` calls of the list, in milliseconds; `expect` is how many items it
+// must hold.
+double timeList(Loopback& lb, const std::string& op, std::size_t expect, int calls) {
+  auto client = lb.Client();
+  const Json first = lb.Call(*client, op, Json::array());
+  if (first.size() != expect)
+    throw std::runtime_error(op + ": " + std::to_string(first.size()) + " items, expected " + std::to_string(expect));
+  std::vector<double> times;
+  for (int i = 0; i < calls; ++i) {
+    const auto start = Steady::now();
+    // The answer's text as the page receives it; parsing it is the page's work, not the core's.
+    (void)lb.Post(*client, op, Json::array());
+    times.push_back(millisSince(start));
+  }
+  return median(std::move(times));
+}
+
+void printRow(const std::string& what, const std::string& measured, const std::string& target) {
+  std::printf("%-44s %14s   %s\n", what.c_str(), measured.c_str(), target.c_str());
+}
+
+std::string fixed(double v, const char* unit) {
+  char text[64];
+  std::snprintf(text, sizeof text, v < 10 ? "%.2f %s" : "%.1f %s", v, unit);
+  return text;
+}
+
+void trackStates() {
+  for (const int tracks : {20, 200, 1000, 5000}) {
+    Loopback lb;
+    lb.Fill([&] { lb.AddRunningTracks(tracks); });
+    const double ms = timeList(lb, "ListTrackStates", static_cast<std::size_t>(tracks), tracks >= 1000 ? 15 : 40);
+    std::string target;
+    if (tracks == 1000) target = "at most 10 ms";
+    else if (tracks == 5000) target = "linear: about 5 × the 1,000 figure";
+    else target = "linear";
+    printRow("ListTrackStates, " + std::to_string(tracks) + " tracks", fixed(ms, "ms"), target);
+  }
+}
+
+void companies() {
+  Loopback lb;
+  lb.Fill([&] {
+    for (int i = 0; i < 1000; ++i)
+      if (auto id = lb.store().AddCompany(1, "ООО Компания " + std::to_string(i)); !id)
+        throw std::runtime_error(id.error().message);
+  });
+  printRow("ListCompanies, 1,000 companies × 33 lines", fixed(timeList(lb, "ListCompanies", 1000, 15), "ms"),
+           "at most 20 ms");
+}
+
+// Two threads writing the crash-safety run's mix; writes acknowledged per second and each
+// kind's median time.
+struct WriteFigures {
+  double perSecond = 0;
+  std::map<std::string, double> kindMs;
+};
+
+WriteFigures writeMix(Loopback& lb, int perThread, const std::string& round) {
+  auto client = lb.Client();
+  const Json settings = lb.Call(*client, "GetSettings", Json::array());
+  std::mutex mu;
+  std::map<std::string, std::vector<double>> times;
+  auto writer = [&](int w) {
+    auto own = lb.Client();
+    std::map<std::string, std::vector<double>> mine;
+    for (int n = 0; n < perThread; ++n) {
+      const std::string tag = round + "-w" + std::to_string(w) + "-" + std::to_string(n);
+      const auto start = Steady::now();
+      std::string kind;
+      switch (n % 4) {
+        case 0: {
+          kind = "note (add + save)";
+          const auto id = lb.Call(*own, "AddNote", Json::array({tag})).get<std::int64_t>();
+          (void)lb.Call(*own, "SaveNote", Json::array({id, tag + " сохранена", "текст " + tag}));
+          break;
+        }
+        case 1:
+          kind = "company";
+          (void)lb.Call(*own, "AddCompany", Json::array({"ООО " + tag}));
+          break;
+        case 2:
+          kind = "vault entry";
+          (void)lb.Call(*own, "SaveVaultEntry",
+                        Json::array({Json{{"resource", tag}, {"login", "user"}, {"password", "пароль-" + tag}}}));
+          break;
+        default: {
+          kind = "settings";
+          Json s = settings;
+          s["monitorId"] = tag;
+          (void)lb.Call(*own, "SaveSettings", Json::array({s}));
+        }
+      }
+      mine[kind].push_back(millisSince(start));
+    }
+    std::lock_guard lock(mu);
+    for (auto& [kind, list] : mine) times[kind].insert(times[kind].end(), list.begin(), list.end());
+  };
+  const auto start = Steady::now();
+  {
+    std::jthread a(writer, 0), b(writer, 1);
+  }
+  WriteFigures out;
+  out.perSecond = 2.0 * perThread / (millisSince(start) / 1000.0);
+  for (auto& [kind, list] : times) out.kindMs[kind] = median(std::move(list));
+  return out;
+}
+
+void writes() {
+  constexpr int kPerThread = 200;
+  Loopback lb;
+  const WriteFigures empty = writeMix(lb, kPerThread, "empty");
+  constexpr int kRecords = 10000;
+  lb.Fill([&] {
+    Store& store = lb.store();
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string tag = "fill-" + std::to_string(i);
+      Status st = Ok();
+      switch (i % 3) {
+        case 0: {
+          auto id = store.AddNote(1, tag);
+          st = id ? store.SaveNote(*id, tag, "текст " + tag) : Status(Fail(id.error()));
+          break;
+        }
+        case 1: {
+          auto id = store.AddCompany(1, "ООО " + tag);
+          if (!id) st = Fail(id.error());
+          break;
+        }
+        default: {
+          VaultEntry e;
+          e.ProfileID = 1;
+          e.Resource = tag;
+          e.Login = "user";
+          e.Password = "пароль-" + tag;
+          auto id = store.SaveVaultEntry(e);
+          if (!id) st = Fail(id.error());
+        }
+      }
+      must(st, "fill");
+    }
+  });
+  const WriteFigures full = writeMix(lb, kPerThread, "full");
+  printRow("writes/s, empty folder", fixed(empty.perSecond, "/s"), "");
+  printRow("writes/s, 10,000 records", fixed(full.perSecond, "/s"),
+           "within 1.5× of the empty folder (ratio " + fixed(empty.perSecond / full.perSecond, "") + ")");
+  for (const auto& [kind, ms] : empty.kindMs)
+    printRow("  " + kind + ", empty → 10,000", fixed(ms, "ms") + " → " + fixed(full.kindMs.at(kind), "ms"), "median");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  try {
+    printRow("measured over loopback HTTP", "median", "target");
+    if (only.empty() || only == "tracks") trackStates();
+    if (only.empty() || only == "companies") companies();
+    if (only.empty() || only == "writes") writes();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lists_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
