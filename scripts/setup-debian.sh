@@ -2,6 +2,8 @@
 # Installs what Velmora needs on Debian 12 and is missing; safe to run again.
 #   scripts/setup-debian.sh          build and run dependencies
 #   scripts/setup-debian.sh --test   also what the tests need (Xvfb, openbox, Chromium, ...)
+# The build list covers `scripts/dev package` too (icons drawn from their SVG, the package's
+# dependencies read from the binary, its manual page compressed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +15,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils libglib2.0-bin xdg-user-dirs
   fonts-inter fonts-noto-color-emoji
+  librsvg2-bin dpkg-dev file
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 dbus-daemon procps chromium webkit2gtk-driver nodejs python3 faketime imagemagick)
+  packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 dbus-daemon procps chromium webkit2gtk-driver nodejs python3 faketime imagemagick
+             lintian desktop-file-utils appstream man-db)
 fi
 
 missing=()

@@ -49,6 +49,15 @@ std::string UserDataDir(const Environment& env) {
   return kAppName;
 }
 
+bool IsSystemInstall(const std::string& exeDir) {
+  const fs::path dir = fs::path(exeDir).lexically_normal();
+  if (!dir.is_absolute()) return false;
+  // Compared part by part, so that a look-alike such as /usrx is no system folder.
+  auto part = dir.begin();
+  if (part == dir.end() || *part != "/" || ++part == dir.end()) return false;
+  return *part == "usr" || *part == "opt";
+}
+
 Paths::Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir, std::string home)
     : dataDir_(std::move(dataDir)),
       scriptsDir_(std::move(scriptsDir)),
@@ -56,17 +65,19 @@ Paths::Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir,
       home_(std::move(home)) {}
 
 Paths Paths::Resolve(const Environment& env, const std::string& dataDirOverride) {
+  // A portable copy is one whose folder is known and is not the system's.
+  const bool portable = !env.exeDir.empty() && !IsSystemInstall(env.exeDir);
   std::string dataDir;
   if (!dataDirOverride.empty()) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(dataDirOverride, ec);
     dataDir = ec ? dataDirOverride : absolute.lexically_normal().string();
-  } else if (!env.exeDir.empty() && writable(join(env.exeDir, "data"))) {
+  } else if (portable && writable(join(env.exeDir, "data"))) {
     dataDir = join(env.exeDir, "data");
   } else {
     dataDir = UserDataDir(env);
   }
-  std::string scriptsDir = join(env.exeDir.empty() ? dataDir : env.exeDir, "scripts");
+  std::string scriptsDir = join(portable ? env.exeDir : dataDir, "scripts");
   return Paths(std::move(dataDir), std::move(scriptsDir), UserDataDir(env), env.home);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Where Velmora keeps its data. The data folder is chosen once per run: "data" beside the
-// program when that folder can be written (a portable installation carried with its data),
-// else the per-user application-data folder joined with "Velmora". Every file and folder of
-// the data folder is named here.
+// Where Velmora keeps its data. The data folder is chosen once per run. A program installed
+// by a package (under /usr or /opt) keeps it in the per-user application-data folder joined
+// with "Velmora". A portable copy, anywhere else, keeps it in "data" beside itself when that
+// folder can be written (carried along with its data), else in the per-user folder as well.
+// Every file and folder of the data folder is named here.
 //
 // Thread contract: a Paths value is built by the start-up thread before any other thread
 // exists and is only read afterwards; its const members may be called from any thread.
@@ -40,13 +41,21 @@ struct Environment {
 // path "Velmora". Older versions always kept their data here.
 std::string UserDataDir(const Environment& env);
 
+// Whether a program in the folder exeDir was installed into the system (exeDir is /usr or
+// /opt or lies below one of them), where the package manager owns every file and the
+// program must never write beside itself, not even when it could (run as root). An empty
+// (unknown) or relative folder is no system installation.
+bool IsSystemInstall(const std::string& exeDir);
+
 class Paths {
  public:
   // Chooses the data folder. A non-empty dataDirOverride is used as given (made absolute)
-  // without any probe. Otherwise "data" beside the executable is tried: it is created
-  // (0755) and an empty ".probe" file is written into it and removed; when the executable's
-  // folder is unknown or either step fails, UserDataDir(env) is the data folder. The probe
-  // leaves the "data" folder behind even when the probe file cannot be written.
+  // without any probe. A system installation (IsSystemInstall) takes UserDataDir(env)
+  // without touching its own folder. Otherwise "data" beside the executable is tried: it is
+  // created (0755) and an empty ".probe" file is written into it and removed; when the
+  // executable's folder is unknown or either step fails, UserDataDir(env) is the data
+  // folder. The probe leaves the "data" folder behind even when the probe file cannot be
+  // written.
   static Paths Resolve(const Environment& env, const std::string& dataDirOverride = "");
 
   // The data folder itself (shown in the settings).
@@ -57,8 +66,9 @@ class Paths {
   [[nodiscard]] std::string CalendarFile() const;  // "calendar-РФ.json"
   [[nodiscard]] std::string TemplatesDir() const;  // "templates"
   [[nodiscard]] std::string LogFile() const;       // "log.txt"
-  // "scripts" beside the executable, also when the data folder is the per-user one; inside
-  // the data folder only when the executable's folder is unknown.
+  // "scripts" beside a portable executable, also when the data folder is the per-user one;
+  // inside the data folder for a system installation and when the executable's folder is
+  // unknown.
   [[nodiscard]] const std::string& ScriptsDir() const { return scriptsDir_; }
   // The folder older versions used, the source of the legacy carry-over.
   [[nodiscard]] const std::string& LegacyDir() const { return legacyDir_; }

@@ -44,11 +44,17 @@ std::string DesktopExecArgument(std::string_view path) {
   return value;
 }
 
+std::string ProgramPathFromExeLink(std::string_view link) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (link.size() > kDeleted.size() && link.ends_with(kDeleted)) link.remove_suffix(kDeleted.size());
+  return std::string(link);
+}
+
 Result<std::string> RunningProgramPath() {
   std::error_code ec;
   const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return Fail("/proc/self/exe: " + ec.message());
-  return path.string();
+  return ProgramPathFromExeLink(path.string());
 }
 
 XdgAutostart::XdgAutostart(std::string configDir, std::string programPath)
@@ -81,6 +87,7 @@ Status XdgAutostart::Set(bool on) {
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name=Velmora\n"
+      "Icon=velmora\n"
       "Exec=" +
       DesktopExecArgument(*program_) +
       "\n"

@@ -15,8 +15,14 @@ namespace velmora::linux_platform {
 // and '\' escaped, '%' doubled, then the escapes of a key file's string value applied.
 std::string DesktopExecArgument(std::string_view path);
 
-// The full path of the running program (/proc/self/exe).
+// The full path of the running program (/proc/self/exe), also after a package upgrade
+// replaced its file while it runs (see ProgramPathFromExeLink).
 Result<std::string> RunningProgramPath();
+
+// The program's path from the text of /proc/self/exe. Once the file has been replaced or
+// removed (a package upgrade renames the new version over it) the kernel appends
+// " (deleted)"; the entry must name the path, where the new version now lies.
+std::string ProgramPathFromExeLink(std::string_view link);
 
 // Thread contract: any thread; each call looks at the file afresh. Writes replace the entry
 // atomically and never write through a symbolic link in its place.

@@ -34,6 +34,7 @@ TEST_F(AutostartTest, OnWritesTheEntryOffRemovesIt) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Velmora\n"
+            "Icon=velmora\n"
             "Exec=\"/opt/Velmora Panel/bin/velmora\"\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
@@ -112,6 +113,13 @@ TEST(DesktopExecArgument, QuotedAndEscapedForTheKeyFile) {
       {"/путь/velmora", R"("/путь/velmora")"},
   };
   for (const Case& c : cases) EXPECT_EQ(DesktopExecArgument(c.path), c.want) << c.path;
+}
+
+TEST(ProgramPathFromExeLink, NamesThePathAlsoAfterTheFileWasReplaced) {
+  EXPECT_EQ(ProgramPathFromExeLink("/usr/bin/velmora"), "/usr/bin/velmora");
+  EXPECT_EQ(ProgramPathFromExeLink("/usr/bin/velmora (deleted)"), "/usr/bin/velmora");
+  EXPECT_EQ(ProgramPathFromExeLink("/home/u/Velmora (копия)/velmora"), "/home/u/Velmora (копия)/velmora");
+  EXPECT_EQ(ProgramPathFromExeLink(" (deleted)"), " (deleted)");
 }
 
 TEST(RunningProgramPath, IsThisTestProgram) {

@@ -23,6 +23,15 @@ needs=(
   "xdg-open              xdg-utils          the desktop's file opener"
   "ps                    procps             the benchmarks' process trees"
   "faketime              faketime           the page tests (a fixed clock)"
+  "rsvg-convert          librsvg2-bin       the package's icons, drawn by the build"
+  "dpkg-shlibdeps        dpkg-dev           the package tests (Depends read from the binary)"
+  "file                  file               the package tests (CPack finds the binary to strip)"
+  "lintian               lintian            the package tests (Debian's checks)"
+  "desktop-file-validate desktop-file-utils the package tests (the desktop entry)"
+  "appstreamcli          appstream          the package tests (the AppStream metadata)"
+  "man                   man-db             the package tests (the manual page)"
+  "unshare               util-linux         the package tests (the installed copy's namespace)"
+  "mount                 mount              the package tests (the installed copy's namespace)"
 )
 
 missing=()

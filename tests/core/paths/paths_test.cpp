@@ -99,6 +99,60 @@ TEST_F(PathsTest, OverrideIsUsedWithoutProbingBesideTheProgram) {
   EXPECT_EQ(p.ScriptsDir(), (tmp.path() / "app" / "scripts").string());
 }
 
+TEST(IsSystemInstallTest, UsrAndOptAndEverythingBelowThem) {
+  struct Case {
+    const char* exeDir;
+    bool system;
+  };
+  const Case cases[] = {
+      {"/usr/bin", true},        {"/usr/local/bin", true}, {"/opt/velmora", true},
+      {"/opt", true},            {"/usr", true},           {"/usr/bin/", true},
+      {"/usrx/bin", false},      {"/optional", false},     {"/home/u/velmora", false},
+      {"/usr/../home/u", false}, {"usr/bin", false},       {"/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSystemInstall(c.exeDir), c.system) << '"' << c.exeDir << '"';
+}
+
+// Where each kind of installation keeps its data and scripts. A system folder is given as
+// it is and must never be probed (a run as root could write there); a portable one lies in
+// the temporary folder.
+TEST_F(PathsTest, SystemInstallationKeepsDataAndScriptsInTheUserFolder) {
+  struct Case {
+    const char* exeDir;  // a system folder, or one inside the temporary folder when portable
+    bool portable;
+    const char* dataDirOverride;
+  };
+  const Case cases[] = {
+      {"/usr/bin", false, ""},     {"/usr/local/bin", false, ""}, {"/opt/velmora", false, ""},
+      {"/opt", false, ""},         {"/usrx/bin", true, ""},       {"home/u/velmora", true, ""},
+      {"/usr/bin", false, "mine"}, {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exeDir);
+    SCOPED_TRACE(c.dataDirOverride);
+    Environment e = env;
+    e.exeDir = c.portable ? (tmp.path() / "portable" / c.exeDir).lexically_normal().string() : c.exeDir;
+    const std::string override = *c.dataDirOverride ? (tmp.path() / c.dataDirOverride).string() : "";
+    const bool systemExisted = !c.portable && !e.exeDir.empty() && fs::exists(fs::path(e.exeDir) / "data");
+    const Paths p = Paths::Resolve(e, override);
+    if (c.portable) {
+      EXPECT_EQ(p.DataDir(), (fs::path(e.exeDir) / "data").string());
+      EXPECT_EQ(p.ScriptsDir(), (fs::path(e.exeDir) / "scripts").string());
+      continue;
+    }
+    const std::string data = override.empty() ? userDir() : override;
+    EXPECT_EQ(p.DataDir(), data);
+    EXPECT_EQ(p.ScriptsDir(), (fs::path(data) / "scripts").string());
+    EXPECT_EQ(p.LegacyDir(), userDir());
+    if (!e.exeDir.empty() && !systemExisted && fs::exists(fs::path(e.exeDir) / "data")) {
+      ADD_FAILURE() << "wrote beside a system installation";
+      std::error_code ec;
+      fs::remove(fs::path(e.exeDir) / "data", ec);  // only when still empty
+    }
+  }
+}
+
 TEST(UserDataDirTest, FollowsXdgThenHome) {
   struct Case {
     const char* xdg;
