@@ -41,7 +41,9 @@ describe('documents tab', () => {
         page = await openPanel(browser, app, { now: '2026-01-20 10:00:00' });
         await page.click('.tab[data-tab="docs"]');
         await waitText(page, '#docsPending .doc-dates', 'запрос 12.01.2026');
-        await page.check('#docsPending .doc-received');
+        // A plain click: the record moves to the other list at once, so the box it was is
+        // gone before a check could read its state back.
+        await page.click('#docsPending .doc-received');
         await waitText(page, '#docsPending', 'Нет открытых запросов.');
         await waitText(page, '#docsReceivedTitle', 'Получено (1)');
         assert.equal(await page.locator('#docsReceived').isHidden(), true, 'the section starts folded');
@@ -60,10 +62,10 @@ describe('documents tab', () => {
         const title = await page.locator('#docsReceived .doc-received').getAttribute('title');
         assert.equal(title, 'Снять отметку (дата получения сохранится)');
 
-        await page.uncheck('#docsReceived .doc-received');
+        await page.click('#docsReceived .doc-received');
         await waitText(page, '#docsReceived', 'Пока ничего не получено.');
         await waitText(page, '#docsPending .doc-dates', 'запрос 12.01.2026');
-        await page.check('#docsPending .doc-received');
+        await page.click('#docsPending .doc-received');
         await waitText(page, '#docsReceived .doc-dates', 'ответ получен 20.01.2026 · запрос 12.01.2026');
         assert.equal(await page.locator('#docsReceived .doc-name').textContent(), 'Запрос ' + HOSTILE);
         assert.equal(await page.evaluate(() => window.__pwned), undefined);
