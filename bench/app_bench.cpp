@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/running_tracks.h"
 #include "bench/scratch_dir.h"
 #include "core/app/app.h"
 #include "host/common/asset_router.h"
@@ -39,27 +40,7 @@ class BenchApp {
     calendar_ = Calendar::Load(paths_->CalendarFile(), nullptr).Cal;
     app_ = std::make_unique<App>(AppDeps{config::Default(paths_->Home()), *store_, *calendar_, *paths_,
                                          headless_.desktop(), clock_, AppTiming{}});
-    Tracker& tracker = app_->context().tracker;
-    for (int i = 0; i < tracks; ++i) {
-      Track t;
-      t.ProfileID = 1;
-      t.Name = "Срок " + std::to_string(i);
-      t.NotifyTime = "09:00";
-      t.Active = true;
-      for (int s = 0; s < 3; ++s) {
-        Step step;
-        step.Title = "Шаг " + std::to_string(s);
-        step.Anchor = s == 0 ? "start" : "prev_plan";
-        step.OffsetN = 2;
-        step.OffsetUnit = "work_day";
-        t.Steps.push_back(std::move(step));
-      }
-      auto id = store_->SaveTrackFull(t);
-      if (!id) throw std::runtime_error(id.error().message);
-      t.ID = *id;
-      if (auto c = tracker.StartCycle(t, Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(5)}); !c)
-        throw std::runtime_error(c.error().message);
-    }
+    bench::AddRunningTracks(*store_, app_->context().tracker, tracks);
   }
   ~BenchApp() {
     app_.reset();

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/running_tracks.h"
 #include "bench/scratch_dir.h"
 #include "core/app/app.h"
 #include "host/common/asset_router.h"
@@ -84,26 +85,7 @@ class Loopback {
       must(db->With([&](Conn& c) { return c.Exec(restore); }), "fill");
   }
 
-  void AddRunningTracks(int count) {
-    Tracker& tracker = app_->context().tracker;
-    for (int i = 0; i < count; ++i) {
-      Track t;
-      t.ProfileID = 1;
-      t.Name = "Срок " + std::to_string(i);
-      t.NotifyTime = "09:00";
-      for (int s = 0; s < 3; ++s) {
-        Step step;
-        step.Title = "Шаг " + std::to_string(s);
-        step.Anchor = s == 0 ? "start" : "prev_plan";
-        step.OffsetN = 2;
-        t.Steps.push_back(std::move(step));
-      }
-      auto id = store_->SaveTrackFull(t);
-      if (!id) throw std::runtime_error(id.error().message);
-      auto cycle = tracker.StartCycle(t, Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(5)});
-      if (!cycle) throw std::runtime_error(cycle.error().message);
-    }
-  }
+  void AddRunningTracks(int count) { bench::AddRunningTracks(*store_, app_->context().tracker, count); }
 
   Store& store() { return *store_; }
   App& app() { return *app_; }

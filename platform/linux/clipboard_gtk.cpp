@@ -59,6 +59,14 @@ R onMain(std::thread::id mainThread, std::chrono::milliseconds wait, std::functi
   return std::move(*task->result);
 }
 
+// What GTK's text targets can carry: UTF-8 without NUL.
+Status checkText(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return Fail("текст с символом NUL нельзя поместить в буфер обмена");
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return Fail("текст не в кодировке UTF-8");
+  return Ok();
+}
+
 GtkClipboard* systemClipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
 // What a copied file is offered as, in the order of the targets below.
@@ -120,9 +128,7 @@ void dropTimerRef(gpointer data) { delete static_cast<SecretRef*>(data); }
 ClipboardGtk::ClipboardGtk(std::chrono::milliseconds wait) : mainThread_(std::this_thread::get_id()), wait_(wait) {}
 
 Status ClipboardGtk::SetText(const std::string& text) {
-  if (text.find('\0') != std::string::npos) return Fail("текст с символом NUL нельзя поместить в буфер обмена");
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-    return Fail("текст не в кодировке UTF-8");
+  VELMORA_TRY(checkText(text));
   return onMain<Status>(mainThread_, wait_, [text]() -> Status {
     gtk_clipboard_set_text(systemClipboard(), text.data(), static_cast<gint>(text.size()));
     return Ok();
@@ -130,9 +136,7 @@ Status ClipboardGtk::SetText(const std::string& text) {
 }
 
 Status ClipboardGtk::SetSecretText(const std::string& text, std::chrono::milliseconds keepFor) {
-  if (text.find('\0') != std::string::npos) return Fail("текст с символом NUL нельзя поместить в буфер обмена");
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-    return Fail("текст не в кодировке UTF-8");
+  VELMORA_TRY(checkText(text));
   return onMain<Status>(mainThread_, wait_, [text, keepFor]() -> Status {
     GtkTargetList* list = gtk_target_list_new(nullptr, 0);
     gtk_target_list_add_text_targets(list, 0);
