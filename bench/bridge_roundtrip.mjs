@@ -12,28 +12,15 @@
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { Agent, request } from 'node:http';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { openWindow } from './window_session.mjs';
 
 const BIN = process.env.VELMORA_BIN;
 const CALLS = Number(process.env.CALLS || 1000);
 const TRACKS = Number(process.env.TRACKS || 20);
 const work = mkdtempSync(join(tmpdir(), 'velmora-bridge-bench-'));
 const children = [];
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function stats(times) {
   const sorted = [...times].sort((a, b) => a - b);
@@ -71,55 +58,15 @@ const PAGE_SCRIPT = `
     .then(function () { done(out); }, function (e) { done({ failure: String(e) }); });
 `;
 
-async function webdriver(port, method, path, body) {
-  const r = await fetch(`http://127.0.0.1:${port}${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await r.json();
-  if (r.status !== 200) throw new Error(`WebDriver ${path}: ${JSON.stringify(answer)}`);
-  return answer.value;
-}
-
 async function nativeBridge() {
-  const port = await freePort();
-  const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-  children.push(driver);
-  for (let i = 0; i < 200; i++) {
-    try {
-      if ((await fetch(`http://127.0.0.1:${port}/status`)).ok) break;
-    } catch {}
-    await sleep(50);
+  const window = await openWindow(BIN, join(work, 'window'));
+  try {
+    const out = await window.run(PAGE_SCRIPT, [CALLS, TRACKS]);
+    if (out.failure) throw new Error(out.failure);
+    return out;
+  } finally {
+    await window.close();
   }
-  const caps = {
-    capabilities: {
-      alwaysMatch: {
-        'webkitgtk:browserOptions': { binary: BIN, args: ['--automation', '--data-dir', join(work, 'window')] },
-      },
-    },
-  };
-  const session = (await webdriver(port, 'POST', '/session', caps)).sessionId;
-  await webdriver(port, 'POST', `/session/${session}/timeouts`, { script: 300000 });
-  // The page is ready once its shell has drawn.
-  const ready = await webdriver(port, 'POST', `/session/${session}/execute/async`, {
-    script: `var done = arguments[0], start = Date.now();
-      (function poll() {
-        if (window.Velmora && window.Velmora.ready === true) return done(true);
-        if (Date.now() - start > 20000) return done(false);
-        setTimeout(poll, 50);
-      })();`,
-    args: [],
-  });
-  if (ready !== true) throw new Error('the page did not draw in 20 s');
-  const out = await webdriver(port, 'POST', `/session/${session}/execute/async`, {
-    script: PAGE_SCRIPT,
-    args: [CALLS, TRACKS],
-  });
-  if (out.failure) throw new Error(out.failure);
-  // Ending the session closes the program's window; the driver may no longer find it to say so.
-  await webdriver(port, 'DELETE', `/session/${session}`).catch(() => {});
-  return out;
 }
 
 async function loopback() {
