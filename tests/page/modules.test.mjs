@@ -47,6 +47,12 @@ test('the page loads one script, the shell, as a module', () => {
   assert.doesNotMatch(html, /\son[a-z]+=/);
 });
 
+test('every module is preloaded, so that the page asks for them all at once', () => {
+  const html = readFileSync(join(FRONTEND, 'index.html'), 'utf8');
+  const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
+  assert.deepEqual(preloaded.sort(), ['ops.js', ...files.map((f) => `js/${f}`)].sort());
+});
+
 test('every named import is exported by the file it names', () => {
   for (const file of files) {
     for (const { names, from } of importsOf(source[file])) {
