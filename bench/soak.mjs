@@ -1,19 +1,19 @@
 // A soak of the real window: for MINUTES (default 20), once a second the page switches to the
 // next tab, makes a bound call (`ListTrackStates`) and edits a track, which sends the
 // "deadlines:changed" event back to the page. Prints the PSS and the private memory of the
-// program and the processes it started (WebKit's web and network processes) at the start,
-// every minute and at the end, with the growth in percent beside its target (PSS at or below
-// 5 %).
+// program and the processes it started (WebKit's web and network processes) for every minute,
+// and the growth from the first minute to the last in percent beside its target (PSS at or
+// below 5 %).
 //
 // Run by bench/soak.sh, which gives it a private desktop; needs WebKitWebDriver
 // (webkit2gtk-driver) and the velmora binary in VELMORA_BIN.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { openWindow, sleep } from './window_session.mjs';
+import { openWindow } from './window_session.mjs';
 
 const BIN = process.env.VELMORA_BIN;
-const MINUTES = Number(process.env.MINUTES || 20);
+const MINUTES = Math.max(2, Number(process.env.MINUTES || 20));
 const TRACKS = 10;
 const work = mkdtempSync(join(tmpdir(), 'velmora-soak-'));
 
@@ -68,20 +68,21 @@ const SEED = `
   seed(0);
 `;
 
-// One minute of the loop, a tick a second; `tick` counts on across minutes.
-const MINUTE = `
+// `count` ticks of the loop, one a second, from tick number `tick` (counted on across
+// calls; the warm-up's are below zero).
+const TICKS = `
   var done = arguments[arguments.length - 1], ids = arguments[0], tick = arguments[1];
-  var a = window.Velmora.app(), heard = 0, end = tick + 60;
+  var a = window.Velmora.app(), heard = 0, end = tick + arguments[2];
   var off = window.Velmora.on('deadlines:changed', function () { heard++; });
   var tabs = Array.prototype.slice.call(document.querySelectorAll('nav.tabs .tab'));
   function finish(out) { off(); done(out); }
   function step() {
     if (tick >= end) return finish({ heard: heard });
     var started = Date.now(), n = tick++;
-    tabs[n % tabs.length].click();
+    tabs[(n + 600) % tabs.length].click();
     a.ListTrackStates()
       .then(function () {
-        var id = ids[n % ids.length];
+        var id = ids[(n + 600) % ids.length];
         return a.SaveTrack({ id: id, name: 'Проверка ' + id + ', правка ' + n,
                              steps: [{ title: 'Запрос ' + n }, { title: 'Ответ' }] });
       })
@@ -91,30 +92,42 @@ const MINUTE = `
   step();
 `;
 
+// The median of each figure over `samples`.
+function median(samples, key) {
+  const sorted = samples.map((m) => m[key]).sort((x, y) => x - y);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
 const window = await openWindow(BIN, join(work, 'data'));
 try {
   const ids = await window.run(SEED, [TRACKS]);
   if (ids.failure) throw new Error(ids.failure);
-  await sleep(3000);
+  // One pass over every tab first: the first drawing of each tab is what the page costs once,
+  // not growth.
+  const warmUp = await window.run(TICKS, [ids, -12, 12]);
+  if (warmUp.failure) throw new Error(warmUp.failure);
   const mib = (kib) => (kib / 1024).toFixed(1);
-  const report = (minute, m) =>
-    console.log(`  minute ${String(minute).padStart(2)}: PSS ${mib(m.pss)} MiB, private ${mib(m.uss)} MiB`);
-  const start = memoryKiB(below(window.driver.pid));
-  console.log(`soak of ${MINUTES} min: a tab switch, a bound call and a track edit (an event) every second`);
-  report(0, start);
+  console.log(`soak of ${MINUTES} min: a tab switch, a bound call and a track edit (an event) every second;`);
+  console.log('memory sampled every 5 s, each minute its median (a garbage collection or a released');
+  console.log('backing store moves single samples by tens of MiB either way)');
   let heard = 0;
-  let end = start;
+  const minutes = [];
   for (let minute = 1; minute <= MINUTES; minute++) {
-    const out = await window.run(MINUTE, [ids, (minute - 1) * 60]);
+    const samples = [];
+    const sampler = setInterval(() => samples.push(memoryKiB(below(window.driver.pid))), 5000);
+    const out = await window.run(TICKS, [ids, (minute - 1) * 60, 60]).finally(() => clearInterval(sampler));
     if (out.failure) throw new Error(out.failure);
     heard += out.heard;
-    end = memoryKiB(below(window.driver.pid));
-    report(minute, end);
+    const m = { pss: median(samples, 'pss'), uss: median(samples, 'uss') };
+    minutes.push(m);
+    console.log(`  minute ${String(minute).padStart(2)}: PSS ${mib(m.pss)} MiB, private ${mib(m.uss)} MiB`);
   }
+  const [start, end] = [minutes[0], minutes[minutes.length - 1]];
   const growth = (key) => ((end[key] - start[key]) / start[key]) * 100;
   console.log(`events heard by the page: ${heard} of ${MINUTES * 60} edits`);
-  console.log(`growth: PSS ${growth('pss').toFixed(1)} % (target <= 5 %: ${growth('pss') <= 5 ? 'met' : 'NOT met'}), ` +
-    `private ${growth('uss').toFixed(1)} %`);
+  console.log(`from the first minute to the last: PSS ${mib(start.pss)} -> ${mib(end.pss)} MiB, ` +
+    `growth ${growth('pss').toFixed(1)} % (target <= 5 %: ${growth('pss') <= 5 ? 'met' : 'NOT met'}); ` +
+    `private ${mib(start.uss)} -> ${mib(end.uss)} MiB, ${growth('uss').toFixed(1)} %`);
 } finally {
   await window.close();
   rmSync(work, { recursive: true, force: true });
