@@ -40,7 +40,7 @@ void to_json(Json& j, const DayInfo& d) {
   j["weekend"] = d.Weekend;
   j["holiday"] = d.Holiday;
   j["known"] = d.Known;
-  j["mark"] = d.Mark;
+  if (!d.Mark.empty()) j["mark"] = d.Mark;  // most days have none
 }
 
 void to_json(Json& j, const YearPreview& p) {
