@@ -96,7 +96,8 @@ Result<std::string> TrackOps::ExportTracksIcs() {
   auto text = TracksIcs();
   if (!text) return Fail(text.error());
   const std::string suggested = "сроки_" + FormatDate(ctx_.clock.Today()) + ".ics";
-  auto target = ctx_.desktop.dialogs.SaveFile("Экспорт в календарь", suggested, {{"iCalendar (*.ics)", "*.ics"}});
+  auto target =
+      ctx_.desktop.dialogs.SaveFile("Экспорт в календарь", suggested, {{"iCalendar (*.ics)", "*.ics"}});
   if (!target) return Fail(target.error());
   if (target->path.empty()) return std::string();
   VELMORA_TRY(files::WriteAtomic(target->path, *text, 0644));

@@ -22,15 +22,17 @@ TEST_F(CalendarOpsTest, AMarkedDayMovesPlanDatesUntilTheYearIsReset) {
   EXPECT_EQ(view, Json::parse(R"({"years":[2026],"currentYearOk":true,"markedYears":[2026]})"));
   EXPECT_EQ(sink.TakeNames(), (Names{"calendar:changed", "deadlines:changed"}));
   EXPECT_EQ(OkCall("PreviewTrack", Json::array({track})), Json::array({"2026-03-13", "2026-03-18"}));
-  EXPECT_EQ(OkCall("CalendarMonth", Json::array({2026, 3}))[10], Json::parse(
-      R"({"day":11,"work":false,"weekend":false,"holiday":true,"known":true,"mark":"holiday"})"));
+  EXPECT_EQ(
+      OkCall("CalendarMonth", Json::array({2026, 3}))[10],
+      Json::parse(R"({"day":11,"work":false,"weekend":false,"holiday":true,"known":true,"mark":"holiday"})"));
 
   // A Saturday marked as a shortened working day counts as worked.
   OkCall("SetDayMark", Json::array({"2026-03-14", "short"}));
   EXPECT_EQ(OkCall("PreviewTrack", Json::array({track})), Json::array({"2026-03-13", "2026-03-17"}));
 
   EXPECT_EQ(ErrCall("SetDayMark", Json::array({"14.03.2026", "work"})), "дата \"14.03.2026\" не разобрана");
-  EXPECT_EQ(ErrCall("SetDayMark", Json::array({"2026-03-14", "выходной"})), "неизвестная отметка дня \"выходной\"");
+  EXPECT_EQ(ErrCall("SetDayMark", Json::array({"2026-03-14", "выходной"})),
+            "неизвестная отметка дня \"выходной\"");
   EXPECT_EQ(ErrCall("SetDayMark", Json::array({"2030-03-14", "work"})),
             "за 2030 год нет данных производственного календаря");
 
@@ -64,7 +66,8 @@ TEST_F(CalendarOpsTest, AYearFromAChosenFileIsPreviewedThenMerged) {
   const Json view = OkCall("ImportCalendarFile", Json::array({file}));
   EXPECT_EQ(view["years"], Json::array({2026, 2027}));
   EXPECT_EQ(sink.TakeNames(), (Names{"calendar:changed", "deadlines:changed"}));
-  EXPECT_FALSE(calendar->IsWorkday(Date{std::chrono::year(2027), std::chrono::March, std::chrono::day(8)}).Work);
+  EXPECT_FALSE(
+      calendar->IsWorkday(Date{std::chrono::year(2027), std::chrono::March, std::chrono::day(8)}).Work);
 
   // The browser-mode page sends the text itself.
   const Json textPreview = OkCall("PreviewCalendarText", Json::array({ReadFile(file)}));
@@ -73,7 +76,8 @@ TEST_F(CalendarOpsTest, AYearFromAChosenFileIsPreviewedThenMerged) {
   EXPECT_EQ(OkCall("ImportCalendarText", Json::array({ReadFile(file)}))["years"], Json::array({2026, 2027}));
 
   WriteFile(dir.file("bad.json"), R"({"months": []})");
-  EXPECT_EQ(ErrCall("ImportCalendarFile", Json::array({dir.file("bad.json")})), "файл календаря: в файле не указан год");
+  EXPECT_EQ(ErrCall("ImportCalendarFile", Json::array({dir.file("bad.json")})),
+            "файл календаря: в файле не указан год");
   EXPECT_EQ(ErrCall("PreviewCalendarText", Json::array({"{\"year\": 1700}"})),
             "файл календаря: в файле указан год 1700 вне 1900-2999");
   const std::string missing = ErrCall("ImportCalendarFile", Json::array({dir.file("нет.json")}));

@@ -59,7 +59,8 @@ TEST(IcsText, FoldsAt75OctetsWithoutCuttingUtf8) {
 
 TEST(IcsText, TriggerDurations) {
   const std::vector<std::pair<int, std::string>> cases{
-      {0, "PT0S"}, {540, "PT9H"}, {-900, "-PT15H"}, {-2340, "-P1DT15H"}, {-2880, "-P2D"}, {61, "PT1H1M"}, {-5, "-PT5M"},
+      {0, "PT0S"},     {540, "PT9H"},  {-900, "-PT15H"}, {-2340, "-P1DT15H"},
+      {-2880, "-P2D"}, {61, "PT1H1M"}, {-5, "-PT5M"},
   };
   for (const auto& [minutes, text] : cases) EXPECT_EQ(ics::TriggerDuration(minutes), text) << minutes;
 }
@@ -69,7 +70,8 @@ using TracksIcsTest = AppTest;
 // A track whose one step carries every kind of reminder.
 Json TrackWithReminders(const std::string& name, const std::string& descr) {
   Json reminders = Json::array();
-  reminders.push_back(Json{{"kind", "days_before"}, {"n", 2}, {"text", "Через два дня; готовьте, пожалуйста, ответ"}});
+  reminders.push_back(
+      Json{{"kind", "days_before"}, {"n", 2}, {"text", "Через два дня; готовьте, пожалуйста, ответ"}});
   reminders.push_back(Json{{"kind", "daily_until"}, {"n", 3}});
   reminders.push_back(Json{{"kind", "on_date"}, {"onDate", "2026-03-11"}, {"text", "Накануне"}});
   Json steps = Json::array();
@@ -79,7 +81,8 @@ Json TrackWithReminders(const std::string& name, const std::string& descr) {
                        {"offsetN", 2},
                        {"offsetUnit", "work_day"},
                        {"reminders", reminders}});
-  return Json{{"name", name}, {"mode", "simple"}, {"notifyTime", "09:00"}, {"active", true}, {"steps", steps}};
+  return Json{
+      {"name", name}, {"mode", "simple"}, {"notifyTime", "09:00"}, {"active", true}, {"steps", steps}};
 }
 
 TEST_F(TracksIcsTest, ExportReadsBackWithHostileNamesAndStableUids) {
@@ -96,19 +99,21 @@ TEST_F(TracksIcsTest, ExportReadsBackWithHostileNamesAndStableUids) {
     const Json id = OkCall("SaveTrack", Json::array({TrackWithReminders(name, descr)}));
     OkCall("StartTrack", Json::array({id, "2026-03-10"}));
     const std::int64_t cycle = OpenCycle(id.get<std::int64_t>());
-    const std::string uid =
-        "track-" + std::to_string(id.get<std::int64_t>()) + "-cycle-" + std::to_string(cycle) + "-step-0@velmora";
+    const std::string uid = "track-" + std::to_string(id.get<std::int64_t>()) + "-cycle-" +
+                            std::to_string(cycle) + "-step-0@velmora";
     uids.push_back(uid);
     const std::string summary = name + " — Сдать отчёт";
     // 09:00 two days before; daily from three days before; 09:00 on 11 March, the day before.
-    expected.push_back(Json{{"uid", uid},
-                            {"date", "2026-03-12"},
-                            {"summary", summary},
-                            {"description", std::string(descr == "" ? "" : "Описание;\nс запятой, и \\ косой")},
-                            {"alarms", Json::array({Json{{"minutes", -2 * 1440 + 540}, {"repeat", 0},
-                                                         {"text", "Через два дня; готовьте, пожалуйста, ответ"}},
-                                                    Json{{"minutes", -3 * 1440 + 540}, {"repeat", 3}, {"text", summary}},
-                                                    Json{{"minutes", -1440 + 540}, {"repeat", 0}, {"text", "Накануне"}}})}});
+    expected.push_back(
+        Json{{"uid", uid},
+             {"date", "2026-03-12"},
+             {"summary", summary},
+             {"description", std::string(descr == "" ? "" : "Описание;\nс запятой, и \\ косой")},
+             {"alarms", Json::array({Json{{"minutes", -2 * 1440 + 540},
+                                          {"repeat", 0},
+                                          {"text", "Через два дня; готовьте, пожалуйста, ответ"}},
+                                     Json{{"minutes", -3 * 1440 + 540}, {"repeat", 3}, {"text", summary}},
+                                     Json{{"minutes", -1440 + 540}, {"repeat", 0}, {"text", "Накануне"}}})}});
   }
   // A stopped track does not show.
   const Json stopped = OkCall("SaveTrack", Json::array({TrackWithReminders("Остановлен", "")}));
@@ -128,8 +133,8 @@ TEST_F(TracksIcsTest, ExportReadsBackWithHostileNamesAndStableUids) {
 
   WriteFile(dir.file("export.ics"), ics);
   WriteFile(dir.file("expected.json"), expected.dump());
-  const std::string command = std::string("/usr/bin/python3 '") + VELMORA_CHECK_ICS + "' '" + dir.file("export.ics") + "' '" +
-                              dir.file("expected.json") + "'";
+  const std::string command = std::string("/usr/bin/python3 '") + VELMORA_CHECK_ICS + "' '" +
+                              dir.file("export.ics") + "' '" + dir.file("expected.json") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 
   // A renamed track and a second export keep the uids: a calendar program updates in place.

@@ -140,8 +140,9 @@ TEST_F(CalendarMarksTest, ClearingAYearRemovesOnlyThatYearsMarks) {
 }
 
 TEST_F(CalendarMarksTest, AMarksFileThatDoesNotReadKeepsWhatDoesAndTheCalendarLoads) {
-  testing::WriteFile(dir_.file("calendar-marks.json"),
-                     R"({"years": {"2026": {"03.10": "holiday", "03.11": "отгул", "13.01": "work", "03.12": 5},
+  testing::WriteFile(
+      dir_.file("calendar-marks.json"),
+      R"({"years": {"2026": {"03.10": "holiday", "03.11": "отгул", "13.01": "work", "03.12": 5},
                                    "год": {"03.10": "work"}}})");
   reload();
   EXPECT_EQ(cal_->DayMarksOf(2026), (calendar::DayMarks{{"03.10", "holiday"}}));
