@@ -302,11 +302,15 @@ Result<std::vector<std::string>> Calendar::mergeYear(const XMLCalendarYear& year
   }
 
   VELMORA_TRY(files::WriteAtomic(path_, text, 0644));
+  // The year is on disk now, so it is taken in even when the marks cannot be written; the
+  // marks then stay as they were, and the error says so.
+  Status marksWritten = Ok();
   if (!replaced.empty()) {
-    VELMORA_TRY(writeMarks(marks));
-    marks_ = std::move(marks);
+    marksWritten = writeMarks(marks);
+    if (marksWritten) marks_ = std::move(marks);
   }
   VELMORA_TRY(parse(text));
+  if (!marksWritten) return Fail(marksWritten.error());
   return replaced;
 }
 

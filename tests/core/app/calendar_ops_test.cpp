@@ -89,3 +89,28 @@ TEST_F(CalendarOpsTest, AYearFromAChosenFileIsPreviewedThenMerged) {
 
 }  // namespace
 }  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// What the officer changed by hand, and what an update took back, is in the log.
+TEST_F(CalendarOpsTest, TheLogSaysWhatMarksAndUpdatesChanged) {
+  ::testing::internal::CaptureStderr();
+  OkCall("SetDayMark", Json::array({"2026-03-11", "holiday"}));
+  OkCall("SetDayMark", Json::array({"2026-03-11", "short"}));
+  OkCall("SetDayMark", Json::array({"2026-03-07", "work"}));  // a Saturday the service names
+  {
+    std::lock_guard lock(calendarMu);
+    calendarOnline = true;
+  }
+  OkCall("UpdateCalendarNow");
+  OkCall("ClearDayMarks", Json::array({2026}));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  for (const char* line : {"календарь: правка 2026-03-11: нет -> holiday", "календарь: правка 2026-03-11: holiday -> short",
+                           "обновление календаря заменило правки: 2026-03-07 (work)",
+                           "календарь: правки 2026 года сброшены: 03.11 (short)"})
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+}
+
+}  // namespace
+}  // namespace velmora::testing
