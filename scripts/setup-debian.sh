@@ -18,7 +18,7 @@ packages=(
   librsvg2-bin dpkg-dev file
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 dbus-daemon procps chromium webkit2gtk-driver nodejs python3 faketime imagemagick
+  packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 dbus-daemon procps chromium webkit2gtk-driver nodejs python3 python3-icalendar faketime imagemagick
              lintian desktop-file-utils appstream man-db)
 fi
 

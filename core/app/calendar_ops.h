@@ -26,8 +26,30 @@ class CalendarOps {
   // "calendar:changed" when at least one year was fetched.
   void updateCalendar();
 
+  // A year in the online service's format from a file, for places without the network.
+  // PreviewCalendarFile says what merging it would change (see YearPreview, with "path"
+  // added); an empty path asks for the file through the open dialog first, and a cancelled
+  // dialog gives null. ImportCalendarFile merges it as an online update would and sends
+  // "calendar:changed". Errors: "файл календаря: ..." with the file's or the decoder's text.
+  Result<Json> PreviewCalendarFile(const std::string& path);
+  Result<CalendarView> ImportCalendarFile(const std::string& path);
+  // The same for the file's text, which the browser-mode page reads itself (its open dialog
+  // gives no path).
+  Result<YearPreview> PreviewCalendarText(const std::string& text);
+  Result<CalendarView> ImportCalendarText(const std::string& text);
+
+  // Marks a day (YYYY-MM-DD) of a held year by hand: "holiday", "work", "short"; "" removes
+  // the mark. Logs the change and sends "calendar:changed" and "deadlines:changed" (plan
+  // dates may move).
+  Result<CalendarView> SetDayMark(const std::string& date, const std::string& kind);
+  // Removes the year's hand marks ("сбросить правки"), with the same log and events.
+  Result<CalendarView> ClearDayMarks(int year);
+
  private:
   CalendarUpdate fetchTwoYears();
+  Result<XMLCalendarYear> readCalendarFile(const std::string& path);
+  Result<CalendarView> importYear(const XMLCalendarYear& year, const std::string& from);
+  CalendarView changed();
 
   AppContext& ctx_;
 };

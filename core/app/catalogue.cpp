@@ -69,6 +69,17 @@ std::vector<App::Operation> App::catalogue() {
       {"CalendarMonth", Bind(calendarOps_, &CalendarOps::CalendarMonth)},
       {"CalendarInfo", Bind(calendarOps_, &CalendarOps::CalendarInfo)},
       {"UpdateCalendarNow", Bind(calendarOps_, &CalendarOps::UpdateCalendarNow)},
+
+      // offline calendar, day marks and the calendar export of the deadlines
+      {"PreviewCalendarFile", Bind(calendarOps_, &CalendarOps::PreviewCalendarFile)},
+      {"ImportCalendarFile", Bind(calendarOps_, &CalendarOps::ImportCalendarFile)},
+      {"PreviewCalendarText", Bind(calendarOps_, &CalendarOps::PreviewCalendarText)},
+      {"ImportCalendarText", Bind(calendarOps_, &CalendarOps::ImportCalendarText)},
+      {"SetDayMark", Bind(calendarOps_, &CalendarOps::SetDayMark)},
+      {"ClearDayMarks", Bind(calendarOps_, &CalendarOps::ClearDayMarks)},
+      {"TracksIcs", Bind(tracks_, &TrackOps::TracksIcs)},
+      {"ExportTracksIcs", Bind(tracks_, &TrackOps::ExportTracksIcs)},
+
       {"ListReminders", Bind(reminders_, &ReminderOps::ListReminders)},
       {"SaveReminder", Bind(reminders_, &ReminderOps::SaveReminder)},
       {"DeleteReminder", Bind(reminders_, &ReminderOps::DeleteReminder)},

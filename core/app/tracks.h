@@ -38,6 +38,14 @@ class TrackOps {
   // refused like SaveTrack for counts or dates out of bounds.
   Result<std::vector<std::string>> PreviewTrack(const Track& track);
 
+  // The current profile's planned steps of running cycles as an iCalendar text: one all-day
+  // event per step not yet done, one alarm per step reminder, uids from the track, cycle and
+  // step, so that importing again updates the same events.
+  Result<std::string> TracksIcs();
+  // TracksIcs saved where the user chooses; the path (or the download address), "" when
+  // cancelled.
+  Result<std::string> ExportTracksIcs();
+
  private:
   AppContext& ctx_;
   Notifications& notifs_;

@@ -7,7 +7,7 @@ void to_json(Json& j, const ProfilesView& v) {
 }
 
 void to_json(Json& j, const CalendarView& v) {
-  j = Json{{"years", v.Years}, {"currentYearOk", v.CurrentYearOK}};
+  j = Json{{"years", v.Years}, {"currentYearOk", v.CurrentYearOK}, {"markedYears", v.MarkedYears}};
 }
 
 void to_json(Json& j, const CompanyWithReq& v) {

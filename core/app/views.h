@@ -19,10 +19,12 @@ struct ProfilesView {
 };
 void to_json(Json& j, const ProfilesView& v);
 
-// The years the production calendar holds, ascending, and whether the current one is among them.
+// The years the production calendar holds, ascending, and whether the current one is among them;
+// the years with days marked by hand, ascending.
 struct CalendarView {
   std::vector<int> Years;
   bool CurrentYearOK = false;
+  std::vector<int> MarkedYears;
 };
 void to_json(Json& j, const CalendarView& v);
 

@@ -1,11 +1,37 @@
 #include "core/calendar/calendar.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
 
+#include "core/base/text.h"
 #include "core/paths/files.h"
 
 namespace velmora {
+
+namespace {
+
+std::string keyOf(const Date& d) {
+  return fmt::format("{:02}.{:02}", static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+// The date a day key stands for in the year; nothing for a key no date of the year has
+// ("02.30", or "02.29" outside a leap year).
+std::optional<Date> dateOf(int year, const std::string& key) {
+  if (!calendar::DayKeyIndex(key)) return std::nullopt;
+  const auto month = static_cast<unsigned>(std::stoi(key.substr(0, 2)));
+  const auto day = static_cast<unsigned>(std::stoi(key.substr(3, 2)));
+  if (day > DaysInMonth(year, month)) return std::nullopt;
+  return Date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+}
+
+std::string markText(int year, const std::string& key, const std::string& kind) {
+  const auto date = dateOf(year, key);
+  return (date ? FormatDate(*date) : std::to_string(year) + "." + key) + " (" + kind + ")";
+}
+
+}  // namespace
 
 void to_json(Json& j, const DayInfo& d) {
   j = Json::object();
@@ -14,6 +40,13 @@ void to_json(Json& j, const DayInfo& d) {
   j["weekend"] = d.Weekend;
   j["holiday"] = d.Holiday;
   j["known"] = d.Known;
+  if (!d.Mark.empty()) j["mark"] = d.Mark;  // most days have none
+}
+
+void to_json(Json& j, const YearPreview& p) {
+  j = Json{{"year", p.Year},         {"replaces", p.Replaces},   {"holidays", p.Holidays},
+           {"shortened", p.Shortened}, {"workdays", p.Workdays}, {"nowOff", p.NowOff},
+           {"nowWorked", p.NowWorked}, {"marksReplaced", p.MarksReplaced}};
 }
 
 bool Calendar::worked(const yearSets* sets, unsigned month, unsigned day, bool weekend) {
@@ -72,7 +105,10 @@ class Calendar::dayWalker {
 };
 
 Calendar::Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client)
-    : path_(std::move(path)), client_(std::move(client)), years_(std::make_shared<const yearMap>()) {}
+    : path_(std::move(path)),
+      marksPath_(path_.parent_path() / "calendar-marks.json"),
+      client_(std::move(client)),
+      years_(std::make_shared<const yearMap>()) {}
 
 Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client,
                                 const EmbeddedTree& seed) {
@@ -99,8 +135,31 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
       return out;
     }
   }
+  // Marks that no longer read are let go rather than holding the calendar back.
+  if (auto marks = files::ReadIfExists(cal.marksPath_); marks && *marks)
+    cal.marks_ = calendar::DecodeMarksLenient(**marks);
   out.Err = cal.parse(text);
   return out;
+}
+
+Calendar::yearSets Calendar::buildSets(int year, const YearData& data, const calendar::DayMarks& marks) {
+  yearSets sets;
+  for (const auto& key : data.Holidays)
+    if (const auto slot = calendar::DayKeyIndex(key)) sets.holidays.set(static_cast<std::size_t>(*slot));
+  for (const auto& key : data.Workdays)
+    if (const auto slot = calendar::DayKeyIndex(key)) sets.workdays.set(static_cast<std::size_t>(*slot));
+  for (const auto& [key, kind] : marks) {
+    const auto date = dateOf(year, key);
+    if (!date || !calendar::IsMarkKind(kind)) continue;
+    const auto slot = static_cast<std::size_t>(*calendar::DayKeyIndex(key));
+    const bool off = kind == "holiday";  // a shortened day is still a working day
+    if (IsWeekend(*date))
+      sets.workdays.set(slot, !off);
+    else
+      sets.holidays.set(slot, off);
+    sets.marks.emplace(key, kind);
+  }
+  return sets;
 }
 
 std::shared_ptr<const Calendar::yearMap> Calendar::snapshot() const {
@@ -111,23 +170,26 @@ std::shared_ptr<const Calendar::yearMap> Calendar::snapshot() const {
 Status Calendar::parse(std::string_view text) {
   auto file = calendar::DecodeFile(text);
   if (!file) return Fail(file.error());
+  file_ = std::move(*file);
+  install();
+  return Ok();
+}
+
+void Calendar::install() {
   auto years = std::make_shared<yearMap>();
-  for (const auto& [name, data] : file->Years) {
+  static const calendar::DayMarks kNoMarks;
+  for (const auto& [name, data] : file_.Years) {
     const auto year = calendar::ParseYear(name);
     if (!year) continue;
-    yearSets sets;
-    for (const auto& key : data.Holidays)
-      if (const auto slot = calendar::DayKeyIndex(key)) sets.holidays.set(static_cast<std::size_t>(*slot));
-    for (const auto& key : data.Workdays)
-      if (const auto slot = calendar::DayKeyIndex(key)) sets.workdays.set(static_cast<std::size_t>(*slot));
-    (*years)[*year] = sets;
+    const auto marked = marks_.Years.find(*year);
+    (*years)[*year] = buildSets(*year, data, marked == marks_.Years.end() ? kNoMarks : marked->second);
   }
   std::shared_ptr<const yearMap> fresh = std::move(years);
   {
     std::unique_lock lock(mu_);
     years_.swap(fresh);
   }
-  return Ok();  // the old map is released here, outside the lock
+  // the old map is released here, outside the lock
 }
 
 WorkdayAnswer Calendar::IsWorkday(const Date& date) const {
@@ -168,7 +230,11 @@ std::vector<DayInfo> Calendar::MonthMap(int year, int month) const {
   for (unsigned day = 1; day <= days; ++day, weekday = weekday == 7 ? 1 : weekday + 1) {
     const bool weekend = weekday >= 6;
     const bool work = worked(sets, m, day, weekend);
-    out.push_back({static_cast<int>(day), work, weekend, !work && !weekend, sets != nullptr});
+    std::string mark;
+    if (sets && !sets->marks.empty())
+      if (const auto found = sets->marks.find(fmt::format("{:02}.{:02}", m, day)); found != sets->marks.end())
+        mark = found->second;
+    out.push_back({static_cast<int>(day), work, weekend, !work && !weekend, sets != nullptr, std::move(mark)});
   }
   return out;
 }
@@ -193,31 +259,156 @@ CalendarUpdate Calendar::UpdateFromXMLCalendar(const std::vector<int>& years) {
       out.Err = Fail("онлайн-обновление календаря не настроено");
       continue;
     }
-    auto data = fetchXMLCalendarYear(*client_, year);
+    auto data = fetchXMLCalendarDocument(*client_, year);
     if (!data) {
       out.Err = Fail(data.error());
       continue;
     }
-    if (auto merged = mergeYear(year, *data); !merged) {
-      out.Err = merged;
+    auto merged = mergeYear(*data);
+    if (!merged) {
+      out.Err = Fail(merged.error());
       continue;
     }
     out.Years.push_back(year);
+    out.MarksReplaced.insert(out.MarksReplaced.end(), merged->begin(), merged->end());
   }
   return out;
 }
 
-Status Calendar::mergeYear(int year, const YearData& data) {
+Result<std::vector<std::string>> Calendar::MergeYear(const XMLCalendarYear& year) { return mergeYear(year); }
+
+Result<std::vector<std::string>> Calendar::mergeYear(const XMLCalendarYear& year) {
   // The start-up refresh and a user's request may merge at the same time; each rewrites the
   // whole file, so without this lock one could write back a file without the other's year.
   std::lock_guard lock(mergeMu_);
   calendar::File file;
   if (auto existing = files::ReadIfExists(path_); existing && *existing)
     file = calendar::DecodeFileLenient(**existing);
-  file.Years[std::to_string(year)] = data;
+  file.Years[std::to_string(year.Year)] = year.Data;
   const std::string text = calendar::EncodeFile(file);
+
+  // A mark survives only on days the new data does not name: what the source says about a
+  // day is newer than a correction made before it said so.
+  calendar::MarkFile marks = marks_;
+  std::vector<std::string> replaced;
+  if (auto it = marks.Years.find(year.Year); it != marks.Years.end()) {
+    for (const auto& key : year.Named) {
+      if (auto mark = it->second.find(key); mark != it->second.end()) {
+        replaced.push_back(markText(year.Year, key, mark->second));
+        it->second.erase(mark);
+      }
+    }
+    if (it->second.empty()) marks.Years.erase(it);
+  }
+
   VELMORA_TRY(files::WriteAtomic(path_, text, 0644));
-  return parse(text);
+  // The year is on disk now, so it is taken in even when the marks cannot be written; the
+  // marks then stay as they were, and the error says so.
+  Status marksWritten = Ok();
+  if (!replaced.empty()) {
+    marksWritten = writeMarks(marks);
+    if (marksWritten) marks_ = std::move(marks);
+  }
+  VELMORA_TRY(parse(text));
+  if (!marksWritten) return Fail(marksWritten.error());
+  return replaced;
+}
+
+YearPreview Calendar::Preview(const XMLCalendarYear& year) const {
+  YearPreview out;
+  out.Year = year.Year;
+  calendar::DayMarks marks;
+  {
+    std::lock_guard lock(mergeMu_);
+    if (auto it = marks_.Years.find(year.Year); it != marks_.Years.end()) marks = it->second;
+  }
+  for (const auto& key : year.Named) {
+    if (auto mark = marks.find(key); mark != marks.end()) {
+      out.MarksReplaced.push_back(markText(year.Year, key, mark->second));
+      marks.erase(mark);
+    }
+  }
+  const auto toDates = [&](const std::vector<std::string>& keys) {
+    std::vector<std::string> dates;
+    for (const auto& key : keys)
+      if (const auto date = dateOf(year.Year, key)) dates.push_back(FormatDate(*date));
+    return dates;
+  };
+  out.Holidays = toDates(year.Data.Holidays);
+  out.Shortened = toDates(year.Shortened);
+  out.Workdays = toDates(year.Data.Workdays);
+
+  const auto years = snapshot();
+  const auto held = years->find(year.Year);
+  const yearSets* before = held == years->end() ? nullptr : &held->second;
+  out.Replaces = before != nullptr;
+  const yearSets after = buildSets(year.Year, year.Data, marks);
+  const std::chrono::sys_days first{std::chrono::year(year.Year) / 1 / 1};
+  const std::chrono::sys_days last{std::chrono::year(year.Year) / 12 / 31};
+  for (auto day = first; day <= last; day += std::chrono::days(1)) {
+    const Date date{day};
+    const auto m = static_cast<unsigned>(date.month());
+    const auto d = static_cast<unsigned>(date.day());
+    const bool weekend = IsWeekend(date);
+    const bool was = worked(before, m, d, weekend);
+    const bool now = worked(&after, m, d, weekend);
+    if (was && !now) out.NowOff.push_back(FormatDate(date));
+    if (!was && now) out.NowWorked.push_back(FormatDate(date));
+  }
+  return out;
+}
+
+Result<std::string> Calendar::SetDayMark(const Date& date, std::string_view kind) {
+  if (!kind.empty() && !calendar::IsMarkKind(kind))
+    return Fail("неизвестная отметка дня " + Quote(kind));
+  const int year = static_cast<int>(date.year());
+  std::lock_guard lock(mergeMu_);
+  if (!HasYear(year)) return Fail(fmt::format("за {} год нет данных производственного календаря", year));
+  calendar::MarkFile marks = marks_;
+  auto& days = marks.Years[year];
+  const std::string key = keyOf(date);
+  std::string before;
+  if (auto it = days.find(key); it != days.end()) before = it->second;
+  if (kind.empty())
+    days.erase(key);
+  else
+    days[key] = std::string(kind);
+  if (days.empty()) marks.Years.erase(year);
+  VELMORA_TRY(writeMarks(marks));
+  marks_ = std::move(marks);
+  install();
+  return before;
+}
+
+Result<int> Calendar::ClearDayMarks(int year) {
+  std::lock_guard lock(mergeMu_);
+  const auto it = marks_.Years.find(year);
+  if (it == marks_.Years.end()) return 0;
+  calendar::MarkFile marks = marks_;
+  const int count = static_cast<int>(it->second.size());
+  marks.Years.erase(year);
+  VELMORA_TRY(writeMarks(marks));
+  marks_ = std::move(marks);
+  install();
+  return count;
+}
+
+calendar::DayMarks Calendar::DayMarksOf(int year) const {
+  std::lock_guard lock(mergeMu_);
+  const auto it = marks_.Years.find(year);
+  return it == marks_.Years.end() ? calendar::DayMarks{} : it->second;
+}
+
+std::vector<int> Calendar::MarkedYears() const {
+  std::lock_guard lock(mergeMu_);
+  std::vector<int> out;
+  for (const auto& [year, days] : marks_.Years)
+    if (!days.empty()) out.push_back(year);
+  return out;
+}
+
+Status Calendar::writeMarks(const calendar::MarkFile& marks) {
+  return files::WriteAtomic(marksPath_, calendar::EncodeMarks(marks), 0644);
 }
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct DayInfo {
   bool Weekend = false;  // a Saturday or a Sunday
   bool Holiday = false;  // not a working day and not a Saturday or Sunday
   bool Known = false;    // the year has data
+  std::string Mark;      // the hand mark of the day: "holiday", "work", "short" or ""
   friend bool operator==(const DayInfo&, const DayInfo&) = default;
 };
 
@@ -49,7 +51,22 @@ struct WorkdayAnswer {
 struct CalendarUpdate {
   std::vector<int> Years;
   Status Err;
+  // The hand marks the merged years replaced, as "YYYY-MM-DD (kind)", for the log.
+  std::vector<std::string> MarksReplaced;
 };
+
+// What merging a year would change, for the user to confirm. Dates are YYYY-MM-DD.
+struct YearPreview {
+  int Year = 0;
+  bool Replaces = false;               // the calendar already holds the year
+  std::vector<std::string> Holidays;   // weekdays off in the new data
+  std::vector<std::string> Shortened;  // shortened working days in the new data
+  std::vector<std::string> Workdays;   // Saturdays and Sundays worked in the new data
+  std::vector<std::string> NowOff;     // days worked today that the merge makes days off
+  std::vector<std::string> NowWorked;  // days off today that the merge makes worked
+  std::vector<std::string> MarksReplaced;  // hand marks on days the new data names
+};
+void to_json(Json& j, const YearPreview& p);
 
 class Calendar {
  public:
@@ -87,30 +104,61 @@ class Calendar {
   // per year).
   CalendarUpdate UpdateFromXMLCalendar(const std::vector<int>& years);
 
+  // What MergeYear would change; reads nothing but the calendar in memory.
+  [[nodiscard]] YearPreview Preview(const XMLCalendarYear& year) const;
+  // Merges a year read elsewhere (a file the user chose) exactly as an online year: the
+  // year's data is replaced, and the hand marks on days it names are dropped. The marks
+  // dropped, as in CalendarUpdate.
+  Result<std::vector<std::string>> MergeYear(const XMLCalendarYear& year);
+
+  // Marks a day of a year the calendar holds by hand: "holiday", "work" or "short"; ""
+  // removes the mark. Written beside the calendar file ("calendar-marks.json"). The kind
+  // the day had before ("" for none). Errors: "неизвестная отметка дня %q", "за %d год
+  // нет данных производственного календаря", the file's.
+  Result<std::string> SetDayMark(const Date& date, std::string_view kind);
+  // Removes every hand mark of the year; how many there were.
+  Result<int> ClearDayMarks(int year);
+  // The hand marks of a year, by day key MM.DD.
+  [[nodiscard]] calendar::DayMarks DayMarksOf(int year) const;
+  // The years with hand marks, ascending.
+  [[nodiscard]] std::vector<int> MarkedYears() const;
+
  private:
   // A year's two key tables, indexed by calendar::DayKeyIndex; built once, never changed.
   struct yearSets {
     std::bitset<calendar::kDayKeySlots> holidays;
     std::bitset<calendar::kDayKeySlots> workdays;
+    calendar::DayMarks marks;  // already applied to the two tables
   };
   using yearMap = std::map<int, yearSets>;
   class dayWalker;
 
   Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client);
 
+  // A year's tables from its data with the marks laid over it.
+  static yearSets buildSets(int year, const YearData& data, const calendar::DayMarks& marks);
   // Whether a day is worked, given its year's tables (nullptr: the year has no data).
   static bool worked(const yearSets* sets, unsigned month, unsigned day, bool weekend);
 
   [[nodiscard]] std::shared_ptr<const yearMap> snapshot() const;
-  // Decodes the file's text and swaps in its years; on failure the calendar stays as it was.
+  // Decodes the file's text and swaps in its years with the marks over them; on failure the
+  // calendar stays as it was. Called under mergeMu_ (or before the calendar is shared).
   Status parse(std::string_view text);
-  Status mergeYear(int year, const YearData& data);
+  // Swaps in file_ with marks_ over it. Called under mergeMu_.
+  void install();
+  // Replaces the year in the file, drops the marks on the days it names and reloads; the
+  // marks dropped.
+  Result<std::vector<std::string>> mergeYear(const XMLCalendarYear& year);
+  Status writeMarks(const calendar::MarkFile& marks);
 
   const std::filesystem::path path_;
+  const std::filesystem::path marksPath_;
+  calendar::File file_;       // the calendar file as last read; guarded by mergeMu_
+  calendar::MarkFile marks_;  // guarded by mergeMu_
   const std::unique_ptr<XMLCalendarClient> client_;
   mutable std::shared_mutex mu_;  // guards years_ (the pointer, not the map)
   std::shared_ptr<const yearMap> years_;
-  std::mutex mergeMu_;  // one read-change-write of the file at a time
+  mutable std::mutex mergeMu_;  // one read-change-write of the files at a time
 };
 
 }  // namespace velmora

@@ -82,6 +82,38 @@ Result<File> SeedFile(const EmbeddedTree& seed) {
   return file;
 }
 
+bool IsMarkKind(std::string_view kind) { return kind == "holiday" || kind == "work" || kind == "short"; }
+
+std::string EncodeMarks(const MarkFile& marks) {
+  Json years = Json::object();
+  for (const auto& [year, days] : marks.Years) {
+    if (days.empty()) continue;
+    Json entry = Json::object();
+    for (const auto& [key, kind] : days) entry[key] = kind;
+    years[std::to_string(year)] = std::move(entry);
+  }
+  Json root = Json::object();
+  root["years"] = std::move(years);
+  return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+MarkFile DecodeMarksLenient(std::string_view text) {
+  MarkFile marks;
+  auto root = ParseJson(text);
+  if (!root) return marks;
+  auto years = yearsOf(*root);
+  if (!years || !*years) return marks;
+  for (const auto& [name, value] : (*years)->items()) {
+    const auto year = ParseYear(name);
+    if (!year || !value.is_object()) continue;
+    for (const auto& [key, kind] : value.items()) {
+      if (!DayKeyIndex(key) || !kind.is_string() || !IsMarkKind(kind.get_ref<const std::string&>())) continue;
+      marks.Years[*year][key] = kind.get<std::string>();
+    }
+  }
+  return marks;
+}
+
 std::optional<std::int64_t> ParseDecimal(std::string_view text) {
   bool negative = false;
   if (text.starts_with('+') || text.starts_with('-')) {

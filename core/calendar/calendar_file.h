@@ -54,6 +54,25 @@ File DecodeFileLenient(std::string_view text);
 // its member. The first file that does not decode fails the whole seed.
 Result<File> SeedFile(const EmbeddedTree& seed);
 
+// The days marked by hand, beside the calendar file ("calendar-marks.json"): per year, a day
+// key MM.DD and its kind, "holiday", "work" or "short" (a shortened working day). The marks
+// lie over the year's data; the calendar file itself is never changed by them, so a file
+// written before marks existed loads as it did.
+using DayMarks = std::map<std::string, std::string>;
+struct MarkFile {
+  std::map<int, DayMarks> Years;
+};
+
+// Whether a kind names a hand mark.
+bool IsMarkKind(std::string_view kind);
+
+// {"years": {"2026": {"03.09": "work"}}}, laid out like the calendar file.
+std::string EncodeMarks(const MarkFile& marks);
+
+// Keeps every mark whose year, day key and kind read; anything else (or a text that is not a
+// marks file at all) is dropped.
+MarkFile DecodeMarksLenient(std::string_view text);
+
 // A decimal integer with an optional sign ("+" or "-") and nothing else around it.
 std::optional<std::int64_t> ParseDecimal(std::string_view text);
 

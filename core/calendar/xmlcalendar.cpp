@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "core/base/date.h"
 #include "core/base/text.h"
@@ -14,7 +15,7 @@ namespace velmora {
 
 namespace {
 
-enum class Mark : std::uint8_t { none, working, off };
+enum class Mark : std::uint8_t { none, shortened, off };
 
 std::string dayKey(const Date& d) {
   return fmt::format("{:02}.{:02}", static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
@@ -52,6 +53,12 @@ Status FromJson(const Json& j, xmlCalJSON& doc) {
 }
 
 Result<YearData> ConvertXMLCalendar(const xmlCalJSON& doc, int year) {
+  auto read = ReadXMLCalendarYear(doc, year);
+  if (!read) return Fail(read.error());
+  return std::move(read->Data);
+}
+
+Result<XMLCalendarYear> ReadXMLCalendarYear(const xmlCalJSON& doc, int year) {
   // Items naming a month or day that no date has are checked but can never match a date.
   std::array<Mark, calendar::kDayKeySlots> marks{};
   for (const auto& month : doc.Months) {
@@ -69,37 +76,56 @@ Result<YearData> ConvertXMLCalendar(const xmlCalJSON& doc, int year) {
         if (month.Month >= 1 && month.Month <= 12 && *day >= 1 && *day <= 31)
           marks[static_cast<std::size_t>(
               calendar::DaySlot(static_cast<unsigned>(month.Month), static_cast<unsigned>(*day)))] =
-              last == '*' ? Mark::working : Mark::off;
+              last == '*' ? Mark::shortened : Mark::off;
       }
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
   }
 
-  YearData out;
+  XMLCalendarYear out;
+  out.Year = year;
   const std::chrono::sys_days first{std::chrono::year(year) / 1 / 1};
   const std::chrono::sys_days last{std::chrono::year(year) / 12 / 31};
   for (auto day = first; day <= last; day += std::chrono::days(1)) {
     const Date date{day};
     const auto slot = static_cast<std::size_t>(
         calendar::DaySlot(static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())));
+    if (marks[slot] != Mark::none) out.Named.push_back(dayKey(date));
+    if (marks[slot] == Mark::shortened) out.Shortened.push_back(dayKey(date));
     if (IsWeekend(date)) {
-      if (marks[slot] != Mark::off) out.Workdays.push_back(dayKey(date));
+      if (marks[slot] != Mark::off) out.Data.Workdays.push_back(dayKey(date));
     } else if (marks[slot] == Mark::off) {
-      out.Holidays.push_back(dayKey(date));
+      out.Data.Holidays.push_back(dayKey(date));
     }
   }
   return out;
 }
 
+Result<XMLCalendarYear> ParseXMLCalendarFile(std::string_view text) {
+  auto json = ParseJson(text);
+  if (!json) return Fail(json.error());
+  auto doc = Decode<xmlCalJSON>(*json);
+  if (!doc) return Fail(doc.error());
+  if (doc->Year == 0) return Fail("в файле не указан год");
+  if (doc->Year < 1900 || doc->Year > 2999) return Fail(fmt::format("в файле указан год {} вне 1900-2999", doc->Year));
+  return ReadXMLCalendarYear(*doc, doc->Year);
+}
+
 Result<YearData> fetchXMLCalendarYear(XMLCalendarClient& client, int year) {
+  auto read = fetchXMLCalendarDocument(client, year);
+  if (!read) return Fail(read.error());
+  return std::move(read->Data);
+}
+
+Result<XMLCalendarYear> fetchXMLCalendarDocument(XMLCalendarClient& client, int year) {
   auto body = client.FetchYear(year);
   if (!body) return Fail(body.error());
   auto json = ParseJson(*body);
   if (!json) return Fail(json.error());
   auto doc = Decode<xmlCalJSON>(*json);
   if (!doc) return Fail(doc.error());
-  return ConvertXMLCalendar(*doc, year);
+  return ReadXMLCalendarYear(*doc, year);
 }
 
 }  // namespace velmora

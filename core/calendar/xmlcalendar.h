@@ -55,7 +55,27 @@ Status FromJson(const Json& j, xmlCalJSON& doc);
 // "xmlcalendar: не разобран день %q".
 Result<YearData> ConvertXMLCalendar(const xmlCalJSON& doc, int year);
 
+// One year of the service as the calendar merges it: the calendar's own form, the shortened
+// working days ("*" items, in date order) and every day the document names (an item of any
+// kind on a real date, in date order). A hand mark on a named day gives way to the document.
+struct XMLCalendarYear {
+  int Year = 0;
+  YearData Data;
+  std::vector<std::string> Shortened;
+  std::vector<std::string> Named;
+};
+
+// ConvertXMLCalendar with the shortened and named days kept.
+Result<XMLCalendarYear> ReadXMLCalendarYear(const xmlCalJSON& doc, int year);
+
+// A year document read from a file the user chose: the year is the document's own, which
+// must lie within 1900 to 2999 ("в файле не указан год", "в файле указан год %d вне
+// 1900-2999"); any text that is not a year document fails with the decoder's text.
+Result<XMLCalendarYear> ParseXMLCalendarFile(std::string_view text);
+
 // Fetches, decodes and converts one year.
 Result<YearData> fetchXMLCalendarYear(XMLCalendarClient& client, int year);
+// The same, with the shortened and named days kept.
+Result<XMLCalendarYear> fetchXMLCalendarDocument(XMLCalendarClient& client, int year);
 
 }  // namespace velmora

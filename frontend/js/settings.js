@@ -8,6 +8,8 @@
 import { $, app, errToast, esc, on, toast } from './common.js';
 import { TAB_LABELS, applyTabOrder } from './tabbar.js';
 import { disableDialog, setPasswordDialog } from './vault.js';
+// The production calendar from a file, for workstations without the network.
+import { importCalendarFile } from './calendar.js';
 
 var THEMES = ['dark', 'light', 'gold', 'emerald', 'sunset'];
 
@@ -232,6 +234,7 @@ export function init() {
   $('setTabHide').addEventListener('change', syncTabControls);
   $('setVaultLock').addEventListener('change', onVaultLock);
   $('btnCalUpdate').addEventListener('click', updateCalendar);
+  $('btnCalFile').addEventListener('click', importCalendarFile);
   $('btnCheckUpdate').addEventListener('click', checkUpdate);
   $('btnSaveSettings').addEventListener('click', save);
   $('tabOrderList').addEventListener('click', function (e) {

@@ -33,6 +33,8 @@ constexpr time_t kKeepAliveSeconds = 2;
 // Chromium on localhost) it uses brotli's slowest level: a list of a few hundred kilobytes then
 // took longer to compress than to read, and on loopback compressing saves nothing.
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+// The deadlines as iCalendar, for a calendar program to subscribe to.
+constexpr const char* kCalendarPath = "/calendar.ics";
 
 void answerError(Response& res, int status, std::string_view text) {
   res.status = status;
@@ -93,6 +95,8 @@ struct BrowserServer::Impl {
   void handleEvents(Response& res);
   void handleAsset(const Request& req, Response& res) const;
   void handleDownload(const Request& req, Response& res) const;
+  void handleCalendar(Response& res);
+  void handleCalendarLink(Response& res) const;
 
   const ServeOptions options;
   OperationTable& ops;
@@ -123,6 +127,8 @@ void BrowserServer::Impl::install() {
   http.Get("/api/events", [this](const Request&, Response& res) { handleEvents(res); });
   if (options.downloads)
     http.Get("/download/[0-9a-f]+", [this](const Request& req, Response& res) { handleDownload(req, res); });
+  http.Get(kCalendarPath, [this](const Request&, Response& res) { handleCalendar(res); });
+  http.Get("/api/calendar-link", [this](const Request&, Response& res) { handleCalendarLink(res); });
   http.Get(".*", [this](const Request& req, Response& res) { handleAsset(req, res); });
 
   // Answers that httplib makes itself (413, a broken request line, no route) get the same
@@ -148,6 +154,17 @@ HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) co
       (req.get_header_value_count("Origin") != 1 || !OriginAllowed(req.get_header_value("Origin"), port))) {
     answerError(res, 403, "запрещено: запрос со страницы другого сайта");
     return HandlerResponse::Handled;
+  }
+
+  // A calendar program subscribed to the deadlines can send neither the header nor the
+  // page's cookie, so the token comes in the address; nothing else is answered to it there.
+  if (req.path == kCalendarPath) {
+    if (!req.has_param("token") || req.get_param_value_count("token") != 1 ||
+        !TokenMatches(req.get_param_value("token"), token)) {
+      answerError(res, 401, "нет доступа: неверный или отсутствующий токен");
+      return HandlerResponse::Handled;
+    }
+    return HandlerResponse::Unhandled;
   }
 
   // Opening the address with ?token= hands the token to the page as a cookie; the redirect
@@ -251,6 +268,28 @@ void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
   if (!file.attachmentName.empty()) res.set_header("Content-Disposition", host::ContentDisposition(file.attachmentName));
   res.set_content(std::move(file.body),
                   file.contentType.empty() ? "application/octet-stream" : file.contentType);
+}
+
+void BrowserServer::Impl::handleCalendar(Response& res) {
+  Result<Json> text;
+  try {
+    text = ops.Call("TracksIcs", Json::array());
+  } catch (const std::exception& e) {
+    return answerError(res, 500, std::string("внутренняя ошибка: ") + e.what());
+  }
+  if (!text) return answerError(res, 500, text.error().message);
+  if (!text->is_string()) return answerError(res, 500, "календарь сроков не получен");
+  res.status = 200;
+  res.set_content(text->get<std::string>(), "text/calendar; charset=utf-8");
+}
+
+// The subscription address for the page to show: the page itself never sees the token (its
+// cookie is HttpOnly), and this answer goes only to a request that carries it.
+void BrowserServer::Impl::handleCalendarLink(Response& res) const {
+  res.status = 200;
+  res.set_content(CompactJson(Json{{"result", "http://127.0.0.1:" + std::to_string(port) + std::string(kCalendarPath) +
+                                                  "?token=" + token}}),
+                  kJsonType);
 }
 
 void BrowserServer::Impl::handleDownload(const Request& req, Response& res) const {

@@ -5,6 +5,9 @@
 //   POST /api/call    {"op": NAME, "args": [...]}  ->  200 {"result": ...} or non-2xx {"error": text}
 //   GET  /api/events  Server-Sent Events: "event: NAME" and "data: <JSON array>" per event
 //   GET  /download/ID  a file the core saved for the page, once (see downloads.h)
+//   GET  /calendar.ics?token=TOKEN  the deadlines as iCalendar (the "TracksIcs" operation),
+//        for a calendar program to subscribe to; the token only in the address
+//   GET  /api/calendar-link  {"result": that address}, for the page to show
 //   GET  anything else  the AssetRouter (page files, "/ops.js", "/tplfile/...")
 //
 // Every request must name the server in its Host header (and in Origin when it sends one);

@@ -178,4 +178,62 @@ describe('deadlines tab', () => {
     assert.match(await day('08').getAttribute('class'), /\bweekend\b/);
     assert.doesNotMatch(await day('10').getAttribute('class'), /\b(holiday|off)\b/);
   });
+
+  test('a day marked by hand is confirmed, outlined, moves nothing else and is reset per year', async () => {
+    const view = page.locator('#deadlineCalendar');
+    await showMonth(view, '2026-03-01');
+    const day = (d) => view.locator(`.cal-day[data-date="2026-03-${d}"]`);
+    await day('11').click();
+    await page.locator('.modal [data-kind="holiday"]').click();
+    await page.locator('.modal [data-act="ok"]').click(); // the confirmation
+    assert.equal(await lastToast(page, 'ok'), 'День отмечен: нерабочий день');
+    await page.waitForFunction(() =>
+      document.querySelector('#deadlineCalendar .cal-day[data-date="2026-03-11"]')?.classList.contains('marked'));
+    assert.match(await day('11').getAttribute('class'), /\bholiday\b/);
+    assert.equal(await day('11').getAttribute('title'), 'Нерабочий день · правка: нерабочий день');
+    assert.doesNotMatch(await day('12').getAttribute('class'), /\bmarked\b/);
+    await view.locator('.cal-marks').waitFor();
+    assert.match(await view.locator('.cal-marks').textContent(), /Есть правки за 2026 год/);
+    const info = await call(app, 'CalendarInfo');
+    assert.deepEqual(info.markedYears, [2026]);
+
+    // Cancelling the confirmation changes nothing.
+    await day('12').click();
+    await page.locator('.modal [data-kind="short"]').click();
+    await page.locator('.modal [data-act="cancel"]').click();
+    assert.doesNotMatch(await day('12').getAttribute('class'), /\bmarked\b/);
+
+    await view.locator('[data-act="reset"]').click();
+    await page.locator('.modal [data-act="ok"]').click();
+    assert.equal(await lastToast(page, 'ok'), 'Правки за 2026 год сброшены');
+    await page.waitForFunction(() =>
+      !document.querySelector('#deadlineCalendar .cal-day[data-date="2026-03-11"]')?.classList.contains('marked'));
+    assert.doesNotMatch(await day('11').getAttribute('class'), /\b(holiday|off)\b/);
+    assert.equal(await view.locator('.cal-marks').isHidden(), true);
+  });
+
+  test('the .ics export is a download in browser mode, and the subscription address serves the same calendar', async () => {
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('#deadlineCalendar [data-act="ics"]').click(),
+    ]);
+    assert.match(download.suggestedFilename(), /^сроки_2026-01-20\.ics$/);
+    const path = await download.path();
+    const { readFileSync } = await import('node:fs');
+    const text = readFileSync(path, 'utf8');
+    assert.ok(text.startsWith('BEGIN:VCALENDAR\r\n'), text.slice(0, 40));
+    assert.match(text, /DTSTART;VALUE=DATE:\d{8}\r\n/);
+
+    await page.locator('#deadlineCalendar [data-act="subscribe"]').click();
+    const url = await page.locator('.modal input').inputValue();
+    await page.locator('.modal [data-act="close"]').click();
+    const res = await fetch(url);
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get('content-type'), 'text/calendar; charset=utf-8');
+    const served = await res.text();
+    // The same events (DTSTAMP, the moment written, aside).
+    const events = (t) => t.replace(/DTSTAMP:[0-9TZ]+\r\n/g, '');
+    assert.equal(events(served), events(text));
+    assert.equal((await fetch(url.replace(/token=.*/, 'token=0'))).status, 401);
+  });
 });

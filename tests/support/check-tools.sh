@@ -50,6 +50,11 @@ if ! compgen -G "/usr/lib/*/faketime/libfaketime.so.1" >/dev/null; then
   missing+=(faketime)
   echo "missing: libfaketime.so.1, for the page tests: install the Debian package faketime" >&2
 fi
+# The calendar export is read back by Python's iCalendar parser, Debian's own Python's.
+if ! /usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1; then
+  missing+=(python3-icalendar)
+  echo "missing: the Python module icalendar, for the calendar export tests: install the Debian package python3-icalendar" >&2
+fi
 if [[ ! -d tests/page/node_modules/playwright-core ]]; then
   echo "missing: playwright-core, for the page tests: run scripts/setup-debian.sh --test (npm ci in tests/page)" >&2
   npm_missing=1

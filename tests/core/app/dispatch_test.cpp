@@ -22,7 +22,8 @@ const std::vector<std::string>& Catalogue() {
       "TemplatesFolderURI", "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen", "GetSettings",
       "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal", "ExportJournalCSV", "ListTrackStates", "GetTrack",
       "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack", "CompleteStep", "PreviewTrack", "CalendarMonth",
-      "CalendarInfo", "UpdateCalendarNow", "ListReminders", "SaveReminder", "DeleteReminder",
+      "CalendarInfo", "UpdateCalendarNow", "PreviewCalendarFile", "ImportCalendarFile", "PreviewCalendarText",
+      "ImportCalendarText", "SetDayMark", "ClearDayMarks", "TracksIcs", "ExportTracksIcs", "ListReminders", "SaveReminder", "DeleteReminder",
       "GetActiveNotifications", "DismissNotification", "ShowPanel", "HidePanel", "TogglePanel", "IsCollapsed",
       "SetPinned", "SetDragging", "EnterNotifyMode", "UpdateNotifyHeight", "CloseNotifyWindow", "QuitApp",
       "GetMonitors", "CopyToClipboard", "CopySecretToClipboard", "ReadClipboard", "ListDocs", "SaveDoc", "SetDocReceived", "DeleteDoc",
@@ -35,7 +36,7 @@ const std::vector<std::string>& Catalogue() {
 }
 
 TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
-  ASSERT_EQ(Catalogue().size(), 99u);
+  ASSERT_EQ(Catalogue().size(), 107u);
   EXPECT_EQ(app->OperationNames(), Catalogue());
 }
 

@@ -216,7 +216,7 @@ TEST_F(TracksTest, RemindersAreScopedToTheProfileAndKeepTheQueueInStep) {
 }
 
 TEST_F(TracksTest, CalendarInfoAndUpdate) {
-  EXPECT_EQ(OkCall("CalendarInfo"), Json::parse(R"({"years":[2026],"currentYearOk":true})"));
+  EXPECT_EQ(OkCall("CalendarInfo"), Json::parse(R"({"years":[2026],"currentYearOk":true,"markedYears":[]})"));
   const std::string failed = ErrCall("UpdateCalendarNow");
   EXPECT_TRUE(failed.starts_with("обновление календаря: ")) << failed;
   EXPECT_TRUE(sink.Take().empty());
@@ -226,7 +226,7 @@ TEST_F(TracksTest, CalendarInfoAndUpdate) {
     calendarOnline = true;
   }
   const Json view = OkCall("UpdateCalendarNow");
-  EXPECT_EQ(view, Json::parse(R"({"years":[2026,2027],"currentYearOk":true})"));
+  EXPECT_EQ(view, Json::parse(R"({"years":[2026,2027],"currentYearOk":true,"markedYears":[]})"));
   const auto events = sink.Take();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "calendar:changed");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +53,36 @@ TEST_F(CalendarHttpsTest, FetchedYearIsMergedIntoTheFile) {
   EXPECT_EQ(update.Years, std::vector<int>{2027});
   EXPECT_EQ(cal->IsWorkday(D(2027, 1, 8)), (WorkdayAnswer{false, true}));
   EXPECT_NE(ReadFile(dir_.file("calendar-РФ.json")).find("\"2027\""), std::string::npos);
+}
+
+// A workstation without the network loads the service's document from a file: the year must
+// come out exactly as the online update makes it, in the file and in every day's answer.
+TEST_F(CalendarHttpsTest, YearFromAFileEqualsTheSameYearFetched) {
+  const std::string document =
+      YearDocument(2027, {{1, "1,2,3,4,5,6,7,8,9,10,16,17,23,24,30,31"}, {2, "6,7,13,14,20,21,22*,23,27+,28"},
+                          {3, "6,7,8,13,14,20,21,27,28"}, {11, "3*,4,6,7,13,14,20,21,27,28"}});
+  std::filesystem::create_directories(dir_.file("online"));
+  std::filesystem::create_directories(dir_.file("offline"));
+  HttpsServer server(serverId_);
+  serve(server, 2027, document);
+  auto online = Calendar::Load(dir_.file("online/calendar-РФ.json"), NewXMLCalendarClient(options(server)));
+  ASSERT_TRUE(online.Err) << online.Err.error().message;
+  const auto update = online.Cal->UpdateFromXMLCalendar({2027});
+  ASSERT_TRUE(update.Err) << update.Err.error().message;
+
+  testing::WriteFile(dir_.file("2027.json"), document);
+  auto offline = Calendar::Load(dir_.file("offline/calendar-РФ.json"), nullptr);
+  ASSERT_TRUE(offline.Err) << offline.Err.error().message;
+  const auto year = ParseXMLCalendarFile(ReadFile(dir_.file("2027.json")));
+  ASSERT_TRUE(year) << year.error().message;
+  ASSERT_TRUE(offline.Cal->MergeYear(*year));
+
+  EXPECT_EQ(ReadFile(dir_.file("offline/calendar-РФ.json")), ReadFile(dir_.file("online/calendar-РФ.json")));
+  EXPECT_EQ(offline.Cal->LoadedYears(), online.Cal->LoadedYears());
+  for (int month = 1; month <= 12; ++month)
+    EXPECT_EQ(offline.Cal->MonthMap(2027, month), online.Cal->MonthMap(2027, month)) << month;
+  EXPECT_TRUE(offline.Cal->IsWorkday(D(2027, 2, 22)).Work);  // shortened, still worked
+  EXPECT_FALSE(offline.Cal->IsWorkday(D(2027, 3, 8)).Work);
 }
 
 TEST_F(CalendarHttpsTest, StatusOtherThan200FailsTheYear) {

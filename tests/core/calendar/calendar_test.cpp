@@ -260,10 +260,10 @@ TEST_F(CalendarTest, MonthMap) {
   const auto cal = loadText(kOddEntries);
   const auto march = cal->MonthMap(2026, 3);
   ASSERT_EQ(march.size(), 31u);
-  EXPECT_EQ(march[6], (DayInfo{7, true, true, false, true}));     // worked Saturday
-  EXPECT_EQ(march[10], (DayInfo{11, false, false, true, true}));  // holiday
-  EXPECT_EQ(march[13], (DayInfo{14, false, true, false, true}));  // Saturday, not a holiday
-  EXPECT_EQ(march[15], (DayInfo{16, true, false, false, true}));
+  EXPECT_EQ(march[6], (DayInfo{7, true, true, false, true, ""}));     // worked Saturday
+  EXPECT_EQ(march[10], (DayInfo{11, false, false, true, true, ""}));  // holiday
+  EXPECT_EQ(march[13], (DayInfo{14, false, true, false, true, ""}));  // Saturday, not a holiday
+  EXPECT_EQ(march[15], (DayInfo{16, true, false, false, true, ""}));
   EXPECT_EQ(Json(march[10]).dump(), R"({"day":11,"work":false,"weekend":false,"holiday":true,"known":true})");
 
   const auto feb = cal->MonthMap(2028, 2);

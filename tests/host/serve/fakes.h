@@ -14,11 +14,14 @@ namespace velmora::serve::testing {
 // its integer arguments; any other name fails as an unknown operation.
 class FakeOps final : public OperationTable {
  public:
+  static constexpr const char* kIcs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velmora//Сроки//RU\r\nEND:VCALENDAR\r\n";
+
   Result<Json> Call(std::string_view op, const Json& args) override {
     ++calls;
     if (op == "Echo") return args;
     if (op == "Fail") return Fail("профиль не найден");
     if (op == "Nothing") return Json(nullptr);
+    if (op == "TracksIcs") return Json(std::string(kIcs));
     if (op == "Sum") {
       std::int64_t sum = 0;
       for (const auto& v : args) sum += v.get<std::int64_t>();

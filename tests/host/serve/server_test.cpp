@@ -120,6 +120,40 @@ TEST_F(ServerTest, RequestsWithoutTheTokenAreRefusedBeforeTheCore) {
   EXPECT_EQ(sink.StreamCount(), 0u);
 }
 
+// A calendar program subscribes with the token in the address; without it, or with another,
+// it gets nothing of the deadlines, and the core is not asked.
+TEST_F(ServerTest, CalendarSubscriptionAnswersOnlyToTheTokenInTheAddress) {
+  const std::string wrong(64, '0');
+  for (const std::string& path : std::vector<std::string>{"/calendar.ics", "/calendar.ics?token=", "/calendar.ics?token=" + wrong,
+                                  "/calendar.ics?token=" + std::string(kToken).substr(1),
+                                  "/calendar.ics?token=" + wrong + "&token=" + kToken}) {
+    const auto r = client().Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 401) << path;
+    EXPECT_EQ(r->body.find("VCALENDAR"), std::string::npos) << path;
+  }
+  // The page's header is no key here: the address is what a calendar program keeps.
+  EXPECT_EQ(client().Get("/calendar.ics", withToken())->status, 401);
+  EXPECT_EQ(ops.calls.load(), 0);
+
+  const auto r = client().Get("/calendar.ics?token=" + std::string(kToken));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "text/calendar; charset=utf-8");
+  EXPECT_EQ(r->body, FakeOps::kIcs);
+  // A foreign Host is refused before the token is looked at.
+  httplib::Headers foreign{{"Host", "evil.example:" + std::to_string(port)}};
+  EXPECT_EQ(client().Get("/calendar.ics?token=" + std::string(kToken), foreign)->status, 403);
+}
+
+TEST_F(ServerTest, CalendarLinkIsGivenOnlyToThePage) {
+  EXPECT_EQ(client().Get("/api/calendar-link")->status, 401);
+  const auto r = client().Get("/api/calendar-link", withToken());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(bodyJson(r)["result"], "http://" + authority() + "/calendar.ics?token=" + kToken);
+}
+
 TEST_F(ServerTest, OpeningAddressSetsTheCookieAndRedirectsToTheBareRoot) {
   const auto r = client().Get(("/?token=" + std::string(kToken)).c_str());
   ASSERT_TRUE(r);
