@@ -1,6 +1,6 @@
 // A soak of the real window: for MINUTES (default 20), once a second the page switches to the
 // next tab, makes a bound call (`ListTrackStates`) and edits a track, which sends the
-// "deadlines:changed" event back to the page. Prints the PSS and the private memory of the
+// "deadlines:changed" event back to the page. Prints the PSS and the dirty private memory of the
 // program and the processes it started (WebKit's web and network processes) for every minute,
 // and the growth from the first minute to the last in percent beside its target (PSS at or
 // below 5 %).
@@ -42,17 +42,18 @@ function below(root) {
   return [...keep];
 }
 
-// PSS and private memory (USS) in KiB, summed over `pids`. PSS shares each library page among
+// PSS and dirty private memory in KiB, summed over `pids`. PSS shares each library page among
 // every process that maps it, so it moves when other WebKit programs start or stop on the
-// machine; the private memory is the program's alone, the steadier sign of a leak.
+// machine (run the soak on a quiet one); the dirty private pages (heaps, written data) are the
+// program's alone whatever else runs, the steadier sign of a leak.
 function memoryKiB(pids) {
-  const total = { pss: 0, uss: 0 };
+  const total = { pss: 0, dirty: 0 };
   for (const pid of pids) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
       total.pss += field('Pss');
-      total.uss += field('Private_Clean') + field('Private_Dirty');
+      total.dirty += field('Private_Dirty');
     } catch {}
   }
   return total;
@@ -108,8 +109,7 @@ try {
   if (warmUp.failure) throw new Error(warmUp.failure);
   const mib = (kib) => (kib / 1024).toFixed(1);
   console.log(`soak of ${MINUTES} min: a tab switch, a bound call and a track edit (an event) every second;`);
-  console.log('memory sampled every 5 s, each minute its median (a garbage collection or a released');
-  console.log('backing store moves single samples by tens of MiB either way)');
+  console.log('memory sampled every 5 s, each minute its median');
   let heard = 0;
   const minutes = [];
   for (let minute = 1; minute <= MINUTES; minute++) {
@@ -118,16 +118,16 @@ try {
     const out = await window.run(TICKS, [ids, (minute - 1) * 60, 60]).finally(() => clearInterval(sampler));
     if (out.failure) throw new Error(out.failure);
     heard += out.heard;
-    const m = { pss: median(samples, 'pss'), uss: median(samples, 'uss') };
+    const m = { pss: median(samples, 'pss'), dirty: median(samples, 'dirty') };
     minutes.push(m);
-    console.log(`  minute ${String(minute).padStart(2)}: PSS ${mib(m.pss)} MiB, private ${mib(m.uss)} MiB`);
+    console.log(`  minute ${String(minute).padStart(2)}: PSS ${mib(m.pss)} MiB, dirty private ${mib(m.dirty)} MiB`);
   }
   const [start, end] = [minutes[0], minutes[minutes.length - 1]];
   const growth = (key) => ((end[key] - start[key]) / start[key]) * 100;
   console.log(`events heard by the page: ${heard} of ${MINUTES * 60} edits`);
   console.log(`from the first minute to the last: PSS ${mib(start.pss)} -> ${mib(end.pss)} MiB, ` +
     `growth ${growth('pss').toFixed(1)} % (target <= 5 %: ${growth('pss') <= 5 ? 'met' : 'NOT met'}); ` +
-    `private ${mib(start.uss)} -> ${mib(end.uss)} MiB, ${growth('uss').toFixed(1)} %`);
+    `dirty private ${mib(start.dirty)} -> ${mib(end.dirty)} MiB, ${growth('dirty').toFixed(1)} %`);
 } finally {
   await window.close();
   rmSync(work, { recursive: true, force: true });

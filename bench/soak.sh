@@ -3,7 +3,7 @@
 #
 # The real window on a private desktop (tests/support/with-desktop.sh) for MINUTES (default
 # 20, at least 2) with a tab switch, a bound call and a track edit every second; prints the
-# PSS and the private memory of all its processes for each minute and their growth from the
+# PSS and the dirty private memory of all its processes for each minute and their growth from the
 # first minute to the last (bench/soak.mjs).
 #
 # Uses the binary of BUILD_DIR (default build/default); build it first:
