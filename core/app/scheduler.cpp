@@ -6,8 +6,9 @@
 
 namespace velmora {
 
-Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval)
-    : tracker_(tracker), notifs_(notifs), clock_(clock), interval_(interval) {}
+Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
+                     DailyTask daily)
+    : tracker_(tracker), notifs_(notifs), clock_(clock), interval_(interval), daily_(std::move(daily)) {}
 
 Scheduler::~Scheduler() { Stop(); }
 
@@ -24,6 +25,13 @@ void Scheduler::Stop() {
 
 void Scheduler::RunPass() {
   const LocalTime now = clock_.Now();
+  bool firstOfDay = false;
+  {
+    std::lock_guard lock(dayMu_);
+    firstOfDay = lastDay_ != now.date;
+    lastDay_ = now.date;
+  }
+  if (firstOfDay && daily_) daily_(now);
   DueNotes steps = tracker_.Due(now);
   if (!steps.Err) logging::Errorf("планировщик: {}", steps.Err.error().message);
   DueNotes reminders = tracker_.DueReminders(now);

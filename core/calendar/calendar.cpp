@@ -220,4 +220,11 @@ Status Calendar::mergeYear(int year, const YearData& data) {
   return parse(text);
 }
 
+Status Calendar::Reload() {
+  std::lock_guard lock(mergeMu_);
+  auto text = files::ReadRegularFile(path_.string());
+  if (!text) return Fail(text.error());
+  return parse(*text);
+}
+
 }  // namespace velmora

@@ -87,6 +87,10 @@ class Calendar {
   // per year).
   CalendarUpdate UpdateFromXMLCalendar(const std::vector<int>& years);
 
+  // Reads the calendar file again, after a restored backup put another in its place; on
+  // failure the calendar stays as it was.
+  Status Reload();
+
  private:
   // A year's two key tables, indexed by calendar::DayKeyIndex; built once, never changed.
   struct yearSets {
