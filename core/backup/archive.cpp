@@ -64,7 +64,8 @@ class Digest {
 
 Status writeMember(archive* a, const std::string& name, std::string_view body, const std::string& target) {
   std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
-  archive_entry_set_pathname_utf8(entry.get(), name.c_str());
+  // The name's bytes as they are (UTF-8 here): converting them would depend on the locale.
+  archive_entry_copy_pathname(entry.get(), name.c_str());
   archive_entry_set_filetype(entry.get(), AE_IFREG);
   archive_entry_set_perm(entry.get(), 0644);
   archive_entry_set_size(entry.get(), static_cast<la_int64_t>(body.size()));
@@ -142,7 +143,9 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
   if (fd.get() < 0) return Fail(files::SystemError("open", temp, errno));
   Status status = [&]() -> Status {
     std::unique_ptr<archive, ArchiveCloser> a(archive_write_new());
-    if (archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK || archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
+    if (archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
+        archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
+        archive_write_set_options(a.get(), "hdrcharset=BINARY") != ARCHIVE_OK ||
         archive_write_open_fd(a.get(), fd.get()) != ARCHIVE_OK)
       return Fail(fmt::format("запись архива {}: {}", target, archive_error_string(a.get())));
     VELMORA_TRY(writeMember(a.get(), std::string(kManifestName), Json(manifest).dump(2), target));
@@ -181,8 +184,10 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
     const int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
     if (rc != ARCHIVE_OK) return damaged();
-    const char* raw = archive_entry_pathname_utf8(entry);
-    if (!raw) raw = archive_entry_pathname(entry);
+    // The bytes as written; a name another writer marked as UTF-8 that the locale cannot
+    // express comes through the UTF-8 form.
+    const char* raw = archive_entry_pathname(entry);
+    if (!raw) raw = archive_entry_pathname_utf8(entry);
     const std::string name = raw ? raw : "";
     if (!SafeMemberName(name))
       return Fail(fmt::format("архив содержит недопустимый путь «{}»: копия отклонена", name));

@@ -29,10 +29,11 @@ void WriteTarGz(const std::string& path, const std::vector<RawMember>& members) 
   archive* a = archive_write_new();
   archive_write_add_filter_gzip(a);
   archive_write_set_format_pax_restricted(a);
+  archive_write_set_options(a, "hdrcharset=BINARY");
   ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
   for (const RawMember& m : members) {
     archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname_utf8(e, m.name.c_str());
+    archive_entry_copy_pathname(e, m.name.c_str());
     if (m.symlink) {
       archive_entry_set_filetype(e, AE_IFLNK);
       archive_entry_set_symlink(e, m.body.c_str());
@@ -62,7 +63,7 @@ std::map<std::string, std::string> ReadTarGz(const std::string& path) {
       std::string body;
       char buf[8192];
       for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) body.append(buf, static_cast<std::size_t>(n));
-      out[archive_entry_pathname_utf8(e)] = body;
+      out[archive_entry_pathname(e)] = body;
     }
   }
   archive_read_free(a);
@@ -202,7 +203,7 @@ TEST_F(BackupTest, BrokenOrForeignArchivesAreRefusedAndChangeNothing) {
       {"wrong checksum",
        [&](const std::string& p) {
          auto m = members;
-         m["config.json"] += " ";  // the manifest still names the old content
+         m["panel.db"][200] ^= 1;  // the manifest still names the old content
          WriteTarGz(p, AsMembers(m));
        },
        "контрольная сумма"},
