@@ -124,7 +124,23 @@ void to_json(Json& j, const BackupInfo& b) {
 
 BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
                      std::string running)
-    : ctx_(ctx), notifs_(notifs), config_(config), calendar_(calendar), running_(std::move(running)) {}
+    : ctx_(ctx), notifs_(notifs), config_(config), calendar_(calendar), running_(std::move(running)) {
+  // What a run that stopped in the middle of a backup or restore left: its working folders
+  // in the data folder and a half-written archive. The data folder has one program at a time.
+  std::error_code ec;
+  for (fs::directory_iterator it(ctx_.paths.DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    for (std::string_view what : {".backup-", ".restore-", ".export-", ".check-"}) {
+      std::error_code ignored;
+      if (name.starts_with(what) && name.size() == what.size() + 6 && fs::is_directory(fs::symlink_status(it->path(), ignored)))
+        fs::remove_all(it->path(), ignored);
+    }
+  }
+  for (fs::directory_iterator it(ctx_.paths.BackupsDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->path().filename().string().ends_with(".part")) fs::remove(it->path(), ignored);
+  }
+}
 
 Status BackupOps::writeArchive(const std::string& target, const LocalTime& now) {
   auto staging = Staging::Make(ctx_.paths.DataDir(), "backup");

@@ -41,6 +41,7 @@ class BackupOps {
   // How many daily backups stay; the oldest beyond that is removed.
   static constexpr int kKeepDaily = 14;
 
+  // Removes what a run stopped in the middle of a backup or restore left in the data folder.
   BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
             std::string running = VELMORA_VERSION);
 

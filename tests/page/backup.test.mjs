@@ -57,7 +57,7 @@ test('a copy made on the page is listed, and restoring it asks first and brings 
 
   await rows().first().locator('[data-act="restore"]').click();
   await box().locator('[data-act="ok"]').click();
-  assert.equal(await lastToast(page, 'ok'), 'Данные восстановлены из копии');
+  await page.locator('#toasts .toast.ok', { hasText: 'Данные восстановлены из копии' }).waitFor();
   assert.deepEqual(await noteTitles(), ['до копии']);
   // The data as it was before is listed as its own copy.
   await page.waitForSelector('#backupList .backup-kind:text("до восстановления")');
@@ -67,7 +67,7 @@ test('the daily switch is saved with the settings; a file import is refused in t
   page = await openPanel(browser, app);
   await page.click('.tab[data-tab="settings"]');
   await page.waitForFunction(() => document.getElementById('setAutoBackup').checked === true);
-  await page.locator('#setAutoBackup + .slider').click();
+  await page.locator('#setAutoBackup').uncheck();
   await page.click('#btnSaveSettings');
   assert.equal(await lastToast(page, 'ok'), 'Настройки сохранены');
   assert.equal((await call(app, 'GetSettings')).autoBackup, false);
