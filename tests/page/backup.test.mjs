@@ -2,6 +2,7 @@
 // page is listed with its date and size, restoring it asks first (with the vault-key note) and
 // brings the data back, and the import from a file is refused in browser mode.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 import { call, lastToast, launchBrowser, openPanel, startVelmora } from './harness.mjs';
 
@@ -74,4 +75,10 @@ test('the daily switch is saved with the settings; a file import is refused in t
 
   await page.click('#btnBackupImport');
   assert.match(await lastToast(page, 'err'), /недоступно в браузере/);
+
+  // "Сохранить копию…" becomes a download of the archive.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#btnBackupExport')]);
+  assert.match(download.suggestedFilename(), /^velmora-2026-03-10_14-0\d-\d\d\.tar\.gz$/);
+  const body = readFileSync(await download.path());
+  assert.deepEqual([...body.subarray(0, 2)], [0x1f, 0x8b]); // gzip
 });
