@@ -32,7 +32,9 @@ constexpr std::string_view kRequisitesDb = "requisites.db";
 constexpr std::string_view kConfig = "config.json";
 constexpr std::string_view kTemplates = "templates";
 
-std::string join(const std::string& dir, std::string_view name) { return (fs::path(dir) / fs::path(name)).string(); }
+std::string join(const std::string& dir, std::string_view name) {
+  return (fs::path(dir) / fs::path(name)).string();
+}
 
 // "YYYY-MM-DD HH:MM:SS"
 std::string createdText(const LocalTime& t) {
@@ -41,7 +43,8 @@ std::string createdText(const LocalTime& t) {
 
 // "velmora-YYYY-MM-DD_HH-MM-SS[-kind]": sorts by time as text.
 std::string stemFor(const LocalTime& t, std::string_view kind) {
-  std::string stem = fmt::format("{}{}_{:02}-{:02}-{:02}", kPrefix, FormatDate(t.date), t.hour, t.minute, t.second);
+  std::string stem =
+      fmt::format("{}{}_{:02}-{:02}-{:02}", kPrefix, FormatDate(t.date), t.hour, t.minute, t.second);
   if (kind != "manual") stem += fmt::format("-{}", kind);
   return stem;
 }
@@ -63,8 +66,9 @@ std::optional<NameFacts> parseName(std::string_view name) {
   for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
     if (time[i] < '0' || time[i] > '9') return std::nullopt;
   if (time[2] != '-' || time[5] != '-') return std::nullopt;
-  NameFacts facts{fmt::format("{} {}:{}:{}", FormatDate(*date), time.substr(0, 2), time.substr(3, 2), time.substr(6, 2)),
-                  "manual"};
+  NameFacts facts{
+      fmt::format("{} {}:{}:{}", FormatDate(*date), time.substr(0, 2), time.substr(3, 2), time.substr(6, 2)),
+      "manual"};
   std::string_view rest = name.substr(19);
   // A second backup of the same second carries "-2", "-3"... after the kind.
   for (std::string_view kind : {"auto", "before-restore"})
@@ -73,7 +77,7 @@ std::optional<NameFacts> parseName(std::string_view name) {
 }
 
 std::string mtimeText(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::tm tm{};
   ::localtime_r(&st.st_mtime, &tm);
@@ -132,7 +136,8 @@ BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, 
     const std::string name = it->path().filename().string();
     for (std::string_view what : {".backup-", ".restore-", ".export-", ".check-"}) {
       std::error_code ignored;
-      if (name.starts_with(what) && name.size() == what.size() + 6 && fs::is_directory(fs::symlink_status(it->path(), ignored)))
+      if (name.starts_with(what) && name.size() == what.size() + 6 &&
+          fs::is_directory(fs::symlink_status(it->path(), ignored)))
         fs::remove_all(it->path(), ignored);
     }
   }
@@ -149,10 +154,13 @@ Status BackupOps::writeArchive(const std::string& target, const LocalTime& now) 
   const std::string requisites = join(staging->dir(), kRequisitesDb);
   VELMORA_TRY(ctx_.store.BackupTo(panel, requisites));
 
-  std::vector<backup::Source> sources{{panel, std::string(kPanelDb)}, {requisites, std::string(kRequisitesDb)}};
-  if (regularFile(ctx_.paths.ConfigFile())) sources.push_back({ctx_.paths.ConfigFile(), std::string(kConfig)});
+  std::vector<backup::Source> sources{{panel, std::string(kPanelDb)},
+                                      {requisites, std::string(kRequisitesDb)}};
+  if (regularFile(ctx_.paths.ConfigFile()))
+    sources.push_back({ctx_.paths.ConfigFile(), std::string(kConfig)});
   const std::string calendarFile = ctx_.paths.CalendarFile();
-  if (regularFile(calendarFile)) sources.push_back({calendarFile, fs::path(calendarFile).filename().string()});
+  if (regularFile(calendarFile))
+    sources.push_back({calendarFile, fs::path(calendarFile).filename().string()});
   std::vector<std::string> templates;
   std::error_code ec;
   for (fs::directory_iterator it(ctx_.paths.TemplatesDir(), ec), end; !ec && it != end; it.increment(ec))
@@ -201,7 +209,8 @@ Result<std::vector<BackupInfo>> BackupOps::ListBackups() {
     }
     out.push_back(std::move(info));
   }
-  if (ec && ec != std::errc::no_such_file_or_directory) return Fail(files::SystemError("readdir", dir, ec.value()));
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return Fail(files::SystemError("readdir", dir, ec.value()));
   std::ranges::sort(out, [](const BackupInfo& a, const BackupInfo& b) {
     return std::tie(a.Created, a.Path) > std::tie(b.Created, b.Path);
   });
@@ -214,8 +223,9 @@ Result<backup::Manifest> BackupOps::unpackChecked(const std::string& archive, co
   const std::string calendarName = fs::path(ctx_.paths.CalendarFile()).filename().string();
   std::set<std::string> names;
   for (const backup::Member& m : manifest->Files) {
-    const bool known = m.Name == kPanelDb || m.Name == kRequisitesDb || m.Name == kConfig || m.Name == calendarName ||
-                       (m.Name.starts_with(std::string(kTemplates) + "/") && backup::SafeMemberName(m.Name, 2));
+    const bool known =
+        m.Name == kPanelDb || m.Name == kRequisitesDb || m.Name == kConfig || m.Name == calendarName ||
+        (m.Name.starts_with(std::string(kTemplates) + "/") && backup::SafeMemberName(m.Name, 2));
     if (!known) return Fail(fmt::format("в копии есть неизвестный файл «{}»: копия отклонена", m.Name));
     names.insert(m.Name);
   }
@@ -227,11 +237,13 @@ Result<backup::Manifest> BackupOps::unpackChecked(const std::string& archive, co
     auto text = files::ReadRegularFile(join(staging, kConfig));
     config::Config decoded;
     auto json = text ? ParseJson(*text) : Result<Json>(Fail(text.error()));
-    if (!json || !config::FromJson(*json, decoded)) return Fail("config.json в копии не читается: копия отклонена");
+    if (!json || !config::FromJson(*json, decoded))
+      return Fail("config.json в копии не читается: копия отклонена");
   }
   if (names.contains(calendarName)) {
     auto text = files::ReadRegularFile(join(staging, calendarName));
-    if (!text || !calendar::DecodeFile(*text)) return Fail("файл календаря в копии не читается: копия отклонена");
+    if (!text || !calendar::DecodeFile(*text))
+      return Fail("файл календаря в копии не читается: копия отклонена");
   }
   return manifest;
 }
@@ -259,14 +271,16 @@ Status BackupOps::swapIn(const std::string& staging, const backup::Manifest& man
   if (names.contains(std::string(kConfig))) {
     VELMORA_TRY(files::RenameDurable(join(staging, kConfig), ctx_.paths.ConfigFile()));
     ::chmod(ctx_.paths.ConfigFile().c_str(), 0644);
-    if (auto reloaded = config_.ReloadConfig(); !reloaded) logging::Errorf("восстановление: {}", reloaded.error().message);
+    if (auto reloaded = config_.ReloadConfig(); !reloaded)
+      logging::Errorf("восстановление: {}", reloaded.error().message);
   }
   const std::string calendarFile = ctx_.paths.CalendarFile();
   const std::string calendarName = fs::path(calendarFile).filename().string();
   if (names.contains(calendarName)) {
     VELMORA_TRY(files::RenameDurable(join(staging, calendarName), calendarFile));
     ::chmod(calendarFile.c_str(), 0644);
-    if (auto st = ctx_.calendar.Reload(); !st) logging::Errorf("восстановление: календарь: {}", st.error().message);
+    if (auto st = ctx_.calendar.Reload(); !st)
+      logging::Errorf("восстановление: календарь: {}", st.error().message);
   }
   return Ok();
 }
@@ -276,8 +290,9 @@ void BackupOps::announceRestore() {
   ctx_.setCurrentProfile(profile);
   notifs_.dropAll();
   ctx_.emit(Event::ProfileChanged, Json::array({profile}));
-  for (Event e : {Event::DeadlinesChanged, Event::RemindersChanged, Event::DocsChanged, Event::RequisitesChanged,
-                  Event::VaultChanged, Event::TilesChanged, Event::TemplatesChanged})
+  for (Event e :
+       {Event::DeadlinesChanged, Event::RemindersChanged, Event::DocsChanged, Event::RequisitesChanged,
+        Event::VaultChanged, Event::TilesChanged, Event::TemplatesChanged})
     ctx_.emit(e);
   ctx_.emit(Event::CalendarChanged, Json::array({Json(calendar_.CalendarInfo())}));
   notifs_.emitNotifs();
@@ -294,7 +309,8 @@ Status BackupOps::RestoreBackup(const std::string& path) {
     return Fail(kept.error().wrap("копия не восстановлена: не удалось сохранить текущие данные"));
   Status swapped = swapIn(staging->dir(), *manifest);
   announceRestore();
-  if (!swapped) return Fail(swapped.error().wrap("восстановление прервано (текущие данные сохранены в папке backups)"));
+  if (!swapped)
+    return Fail(swapped.error().wrap("восстановление прервано (текущие данные сохранены в папке backups)"));
   logging::Infof("восстановлено из копии {}", path);
   return Ok();
 }
@@ -318,8 +334,10 @@ Result<std::string> BackupOps::ExportBackup() {
 
 Result<BackupInfo> BackupOps::ImportBackup() {
   if (!ctx_.desktop.dialogs.CanPickFiles())
-    return Fail("восстановление из файла недоступно в браузере: выберите копию из списка или запустите панель");
-  auto path = ctx_.desktop.dialogs.PickFile("Восстановить из копии", {{"Резервная копия Velmora", "*.tar.gz"}});
+    return Fail(
+        "восстановление из файла недоступно в браузере: выберите копию из списка или запустите панель");
+  auto path =
+      ctx_.desktop.dialogs.PickFile("Восстановить из копии", {{"Резервная копия Velmora", "*.tar.gz"}});
   if (!path) return Fail(path.error());
   if (path->empty()) return BackupInfo{};
   std::lock_guard lock(mu_);
@@ -351,7 +369,8 @@ void BackupOps::dailyBackup(const LocalTime& now) {
   daily.insert(daily.begin(), *made);  // newest first, as listed
   for (std::size_t i = kKeepDaily; i < daily.size(); ++i) {
     std::error_code ec;
-    if (!fs::remove(daily[i].Path, ec) && ec) logging::Errorf("ежедневная копия: удаление {}: {}", daily[i].Path, ec.message());
+    if (!fs::remove(daily[i].Path, ec) && ec)
+      logging::Errorf("ежедневная копия: удаление {}: {}", daily[i].Path, ec.message());
   }
 }
 

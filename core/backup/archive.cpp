@@ -63,7 +63,8 @@ class Digest {
 };
 
 Status writeMember(archive* a, const std::string& name, std::string_view body, const std::string& target) {
-  std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+  std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                      archive_entry_free);
   // The name's bytes as they are (UTF-8 here): converting them would depend on the locale.
   archive_entry_copy_pathname(entry.get(), name.c_str());
   archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -71,8 +72,10 @@ Status writeMember(archive* a, const std::string& name, std::string_view body, c
   archive_entry_set_size(entry.get(), static_cast<la_int64_t>(body.size()));
   archive_entry_set_mtime(entry.get(), std::time(nullptr), 0);
   if (archive_write_header(a, entry.get()) != ARCHIVE_OK ||
-      (!body.empty() && archive_write_data(a, body.data(), body.size()) != static_cast<la_ssize_t>(body.size())))
-    return Fail(fmt::format("запись архива {}: {}", target, archive_error_string(a) ? archive_error_string(a) : "ошибка"));
+      (!body.empty() &&
+       archive_write_data(a, body.data(), body.size()) != static_cast<la_ssize_t>(body.size())))
+    return Fail(fmt::format("запись архива {}: {}", target,
+                            archive_error_string(a) ? archive_error_string(a) : "ошибка"));
   return Ok();
 }
 
@@ -86,24 +89,31 @@ Status readManifest(const std::string& text, Manifest& out) {
       j["formatVersion"].get<int>() > kFormatVersion)
     return Fail("копия сделана более новой версией программы: формат копии не поддерживается");
   if (!j.contains("files") || !j["files"].is_array()) return Fail("в описании копии нет списка файлов");
-  if (j.contains("programVersion") && j["programVersion"].is_string()) out.ProgramVersion = j["programVersion"];
+  if (j.contains("programVersion") && j["programVersion"].is_string())
+    out.ProgramVersion = j["programVersion"];
   if (j.contains("created") && j["created"].is_string()) out.Created = j["created"];
   for (const Json& f : j["files"]) {
     if (!f.is_object() || !f.contains("path") || !f["path"].is_string() || !f.contains("size") ||
         !f["size"].is_number_integer() || !f.contains("sha256") || !f["sha256"].is_string())
       return Fail("описание копии повреждено: неполная запись о файле");
-    out.Files.push_back({f["path"].get<std::string>(), f["size"].get<std::int64_t>(), f["sha256"].get<std::string>()});
+    out.Files.push_back(
+        {f["path"].get<std::string>(), f["size"].get<std::int64_t>(), f["sha256"].get<std::string>()});
   }
   return Ok();
 }
 
 }  // namespace
 
-void to_json(Json& j, const Member& m) { j = Json{{"path", m.Name}, {"size", m.Size}, {"sha256", m.SHA256}}; }
+void to_json(Json& j, const Member& m) {
+  j = Json{{"path", m.Name}, {"size", m.Size}, {"sha256", m.SHA256}};
+}
 
 void to_json(Json& j, const Manifest& m) {
-  j = Json{{"format", kFormat},   {"formatVersion", kFormatVersion}, {"programVersion", m.ProgramVersion},
-           {"created", m.Created}, {"files", m.Files}};
+  j = Json{{"format", kFormat},
+           {"formatVersion", kFormatVersion},
+           {"programVersion", m.ProgramVersion},
+           {"created", m.Created},
+           {"files", m.Files}};
 }
 
 std::string SHA256Hex(std::string_view bytes) {
@@ -125,8 +135,8 @@ bool SafeMemberName(std::string_view name, int maxDepth) {
   }
 }
 
-Result<Manifest> Write(const std::string& target, const std::vector<Source>& sources, std::string_view created,
-                       std::string_view programVersion) {
+Result<Manifest> Write(const std::string& target, const std::vector<Source>& sources,
+                       std::string_view created, std::string_view programVersion) {
   Manifest manifest{std::string(programVersion), std::string(created), {}};
   std::vector<std::string> bodies;
   bodies.reserve(sources.size());
@@ -149,7 +159,8 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
         archive_write_open_fd(a.get(), fd.get()) != ARCHIVE_OK)
       return Fail(fmt::format("запись архива {}: {}", target, archive_error_string(a.get())));
     VELMORA_TRY(writeMember(a.get(), std::string(kManifestName), Json(manifest).dump(2), target));
-    for (std::size_t i = 0; i < sources.size(); ++i) VELMORA_TRY(writeMember(a.get(), sources[i].Name, bodies[i], target));
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      VELMORA_TRY(writeMember(a.get(), sources[i].Name, bodies[i], target));
     if (archive_write_close(a.get()) != ARCHIVE_OK)
       return Fail(fmt::format("запись архива {}: {}", target, archive_error_string(a.get())));
     if (::fsync(fd.get()) != 0) return Fail(files::SystemError("sync", temp, errno));
@@ -191,8 +202,10 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
     const std::string name = raw ? raw : "";
     if (!SafeMemberName(name))
       return Fail(fmt::format("архив содержит недопустимый путь «{}»: копия отклонена", name));
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry))
-      return Fail(fmt::format("архив содержит «{}», который не является обычным файлом: копия отклонена", name));
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
+        archive_entry_symlink(entry))
+      return Fail(
+          fmt::format("архив содержит «{}», который не является обычным файлом: копия отклонена", name));
     if (found.contains(name) || (name == kManifestName && haveManifest))
       return Fail(fmt::format("файл «{}» встречается в архиве дважды: копия отклонена", name));
 
@@ -215,11 +228,13 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
       total += n;
       if (total > kMaxUnpacked) return Fail("архив слишком велик для резервной копии Velmora");
       if (isManifest) {
-        if (manifestText.size() > (1u << 24)) return Fail("файл описания копии (manifest.json) слишком велик");
+        if (manifestText.size() > (1u << 24))
+          return Fail("файл описания копии (manifest.json) слишком велик");
         manifestText.append(buf.data(), static_cast<std::size_t>(n));
       } else {
         digest.add(buf.data(), static_cast<std::size_t>(n));
-        VELMORA_TRY(files::WriteAll(fd.get(), std::string_view(buf.data(), static_cast<std::size_t>(n)), out));
+        VELMORA_TRY(
+            files::WriteAll(fd.get(), std::string_view(buf.data(), static_cast<std::size_t>(n)), out));
       }
     }
     if (isManifest) {
@@ -231,7 +246,8 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
     found.emplace(name, Member{name, size, digest.hexValue()});
   }
 
-  if (!haveManifest) return Fail("в архиве нет описания копии (manifest.json): это не резервная копия Velmora");
+  if (!haveManifest)
+    return Fail("в архиве нет описания копии (manifest.json): это не резервная копия Velmora");
   Manifest manifest;
   VELMORA_TRY(readManifest(manifestText, manifest));
   std::set<std::string> listed;
@@ -239,13 +255,15 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
     if (!listed.insert(m.Name).second)
       return Fail(fmt::format("описание копии называет «{}» дважды: копия отклонена", m.Name));
     const auto it = found.find(m.Name);
-    if (it == found.end()) return Fail(fmt::format("в архиве нет файла «{}», указанного в описании копии", m.Name));
+    if (it == found.end())
+      return Fail(fmt::format("в архиве нет файла «{}», указанного в описании копии", m.Name));
     if (it->second.Size != m.Size || it->second.SHA256 != m.SHA256)
       return Fail(fmt::format("контрольная сумма файла «{}» не совпадает: копия повреждена", m.Name));
   }
   for (const auto& [name, member] : found)
     if (!listed.contains(name))
-      return Fail(fmt::format("в архиве есть файл «{}», которого нет в описании копии: копия отклонена", name));
+      return Fail(
+          fmt::format("в архиве есть файл «{}», которого нет в описании копии: копия отклонена", name));
   return manifest;
 }
 

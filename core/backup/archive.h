@@ -54,8 +54,8 @@ bool SafeMemberName(std::string_view name, int maxDepth = 2);
 // Writes the archive at `target` (owner-only, 0600): the manifest, then every source in
 // order, each read whole. Written to a temporary file beside the target, flushed and renamed,
 // so the target either does not appear or is whole. The manifest written.
-Result<Manifest> Write(const std::string& target, const std::vector<Source>& sources, std::string_view created,
-                       std::string_view programVersion);
+Result<Manifest> Write(const std::string& target, const std::vector<Source>& sources,
+                       std::string_view created, std::string_view programVersion);
 
 // Unpacks the archive into `dir` (an existing, empty folder) and checks it: every member a
 // regular file with a safe name (SafeMemberName; nothing is ever written outside `dir`),

@@ -137,6 +137,12 @@ Status Db::Close() {
 }
 
 Status Db::BackupTo(const std::string& target) {
+  VELMORA_TRY(copyTo(target));
+  // Flushed with the connection free again: writers need not wait on the disk.
+  return files::SyncFile(target);
+}
+
+Status Db::copyTo(const std::string& target) {
   std::lock_guard lock(mu_);
   if (!db_) return Fail("база данных закрыта");
   sqlite3* dest = nullptr;
@@ -165,7 +171,7 @@ Status Db::BackupTo(const std::string& target) {
     ::unlink(target.c_str());
     return Fail(message);
   }
-  return files::SyncFile(target);
+  return Ok();
 }
 
 Status Db::Replace(const std::string& staged) {

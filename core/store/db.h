@@ -172,6 +172,7 @@ class Db {
  private:
   Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   static Result<sqlite3*> openHandle(const std::string& path);
+  Status copyTo(const std::string& target);  // BackupTo without the flush
   std::mutex mu_;
   sqlite3* db_;
   const std::string path_;

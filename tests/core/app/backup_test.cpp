@@ -62,7 +62,8 @@ std::map<std::string, std::string> ReadTarGz(const std::string& path) {
     while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
       std::string body;
       char buf[8192];
-      for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;) body.append(buf, static_cast<std::size_t>(n));
+      for (la_ssize_t n; (n = archive_read_data(a, buf, sizeof buf)) > 0;)
+        body.append(buf, static_cast<std::size_t>(n));
       out[archive_entry_pathname(e)] = body;
     }
   }
@@ -76,8 +77,11 @@ std::string ManifestFor(const std::map<std::string, std::string>& members) {
   for (const auto& [name, body] : members)
     if (name != "manifest.json")
       files.push_back({{"path", name}, {"size", body.size()}, {"sha256", backup::SHA256Hex(body)}});
-  return Json{{"format", "velmora-backup"}, {"formatVersion", 1}, {"programVersion", "test"},
-              {"created", "2026-03-10 14:05:00"}, {"files", files}}
+  return Json{{"format", "velmora-backup"},
+              {"formatVersion", 1},
+              {"programVersion", "test"},
+              {"created", "2026-03-10 14:05:00"},
+              {"files", files}}
       .dump();
 }
 
