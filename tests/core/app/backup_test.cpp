@@ -164,7 +164,10 @@ TEST_F(BackupTest, ABackupTakenDuringAWriteBurstRestoresEveryWriteAcknowledgedBe
   while (acknowledged.load() < 20) std::this_thread::yield();
   const int before = acknowledged.load();
   const std::string path = NewBackup();
-  while (acknowledged.load() < before + 20) std::this_thread::yield();
+  // Writes 0..done-1 were acknowledged when the backup had returned; write `done` may have
+  // been under way during it; every later one began after it.
+  const int done = acknowledged.load();
+  while (acknowledged.load() < done + 5) std::this_thread::yield();
   stop.store(true);
   writer.join();
   ASSERT_FALSE(path.empty());
@@ -182,8 +185,8 @@ TEST_F(BackupTest, ABackupTakenDuringAWriteBurstRestoresEveryWriteAcknowledgedBe
     EXPECT_TRUE(notes.contains(name)) << name;
     EXPECT_TRUE(tracks.contains(name)) << name;
   }
-  // The writes after the backup are not in it.
-  EXPECT_LT(notes.size(), static_cast<std::size_t>(before + 20));
+  // The writes begun after the backup are not in it.
+  for (int i = done + 1; i < done + 5; ++i) EXPECT_FALSE(notes.contains("запись " + std::to_string(i))) << i;
 }
 
 TEST_F(BackupTest, BrokenOrForeignArchivesAreRefusedAndChangeNothing) {
