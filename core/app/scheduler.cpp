@@ -31,7 +31,6 @@ void Scheduler::RunPass() {
     firstOfDay = lastDay_ != now.date;
     lastDay_ = now.date;
   }
-  if (firstOfDay && daily_) daily_(now);
   DueNotes steps = tracker_.Due(now);
   if (!steps.Err) logging::Errorf("планировщик: {}", steps.Err.error().message);
   DueNotes reminders = tracker_.DueReminders(now);
@@ -41,6 +40,8 @@ void Scheduler::RunPass() {
   notes.insert(notes.end(), std::make_move_iterator(reminders.Notes.begin()),
                std::make_move_iterator(reminders.Notes.end()));
   if (!notes.empty()) notifs_.addNotifs(notes);
+  // After the notes, so that a slow task never delays what is due.
+  if (firstOfDay && daily_) daily_(now);
 }
 
 void Scheduler::loop(std::stop_token stop) {

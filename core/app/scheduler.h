@@ -25,7 +25,7 @@ class Scheduler {
   using DailyTask = std::function<void(const LocalTime& now)>;
 
   // `clock` gives the moment of each pass; `interval` is the time between ticks; `daily`
-  // (may be empty) runs before the first pass of each day looks for due notes.
+  // (may be empty) runs in the first pass of each day, after the due notes are queued.
   Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
             DailyTask daily = {});
   ~Scheduler();
@@ -38,8 +38,8 @@ class Scheduler {
   // Wakes the loop at once and waits until it has ended (a pass under way is finished
   // first). Safe without Start and more than once.
   void Stop();
-  // One pass: the daily task when this is the day's first pass, the due step notes, then the
-  // due reminder notes, queued when there are any.
+  // One pass: the due step notes, then the due reminder notes, queued when there are any;
+  // then the daily task when this is the day's first pass.
   // Errors of the engine are logged; notes returned with an error still count.
   void RunPass();
 
