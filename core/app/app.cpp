@@ -38,7 +38,9 @@ App::App(AppDeps deps)
       notes_(ctx_),
       requisites_(ctx_),
       vault_(ctx_),
-      scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval),
+      backup_(ctx_, notifs_, configOps_, calendarOps_),
+      scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval,
+                 [this](const LocalTime& now) { backup_.dailyBackup(now); }),
       checks_(ctx_),
       settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates),
       operations_(catalogue()) {

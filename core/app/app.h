@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/app/backup.h"
 #include "core/app/binding.h"
 #include "core/app/bridge.h"
 #include "core/app/calendar_ops.h"
@@ -155,6 +156,7 @@ class App final : public OperationTable {
   NoteOps notes_;
   RequisiteOps requisites_;
   VaultOps vault_;
+  BackupOps backup_;  // before the scheduler, whose daily task it runs
   Scheduler scheduler_;
   CheckOps checks_;
   SettingsOps settings_;

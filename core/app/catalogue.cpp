@@ -143,6 +143,13 @@ std::vector<App::Operation> App::catalogue() {
       {"CheckVaultPassword", Bind(vault_, &VaultOps::CheckVaultPassword)},
       {"DisableVaultLock", Bind(vault_, &VaultOps::DisableVaultLock)},
       {"ResetVault", Bind(vault_, &VaultOps::ResetVault)},
+
+      // backups of the data folder
+      {"BackupNow", Bind(backup_, &BackupOps::BackupNow)},
+      {"ListBackups", Bind(backup_, &BackupOps::ListBackups)},
+      {"RestoreBackup", Bind(backup_, &BackupOps::RestoreBackup)},
+      {"ExportBackup", Bind(backup_, &BackupOps::ExportBackup)},
+      {"ImportBackup", Bind(backup_, &BackupOps::ImportBackup)},
   };
 }
 

@@ -50,6 +50,10 @@ void Notifications::dropTrackNotes(std::int64_t trackId) {
   dropIf([trackId](const StepNote& n) { return n.TrackID == trackId; });
 }
 
+bool Notifications::dropAll() {
+  return dropIf([](const StepNote&) { return true; });
+}
+
 bool Notifications::dropProfileNotes(std::int64_t profileId) {
   return dropIf([profileId](const StepNote& n) { return n.ProfileID == profileId; });
 }

@@ -38,6 +38,8 @@ class Notifications {
   void dropTrackNotes(std::int64_t trackId);
   // True when the profile had notes in the queue.
   bool dropProfileNotes(std::int64_t profileId);
+  // Drops every note (the databases they came from were replaced); true when any was queued.
+  bool dropAll();
 
  private:
   template <class Pred>

@@ -6,8 +6,9 @@
 
 namespace velmora {
 
-Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval)
-    : tracker_(tracker), notifs_(notifs), clock_(clock), interval_(interval) {}
+Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
+                     DailyTask daily)
+    : tracker_(tracker), notifs_(notifs), clock_(clock), interval_(interval), daily_(std::move(daily)) {}
 
 Scheduler::~Scheduler() { Stop(); }
 
@@ -24,6 +25,12 @@ void Scheduler::Stop() {
 
 void Scheduler::RunPass() {
   const LocalTime now = clock_.Now();
+  bool firstOfDay = false;
+  {
+    std::lock_guard lock(dayMu_);
+    firstOfDay = lastDay_ != now.date;
+    lastDay_ = now.date;
+  }
   DueNotes steps = tracker_.Due(now);
   if (!steps.Err) logging::Errorf("планировщик: {}", steps.Err.error().message);
   DueNotes reminders = tracker_.DueReminders(now);
@@ -33,6 +40,8 @@ void Scheduler::RunPass() {
   notes.insert(notes.end(), std::make_move_iterator(reminders.Notes.begin()),
                std::make_move_iterator(reminders.Notes.end()));
   if (!notes.empty()) notifs_.addNotifs(notes);
+  // After the notes, so that a slow task never delays what is due.
+  if (firstOfDay && daily_) daily_(now);
 }
 
 void Scheduler::loop(std::stop_token stop) {

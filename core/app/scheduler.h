@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -19,8 +21,13 @@ namespace velmora {
 // delaying the next tick instead of overlapping it. RunPass may also be called directly.
 class Scheduler {
  public:
-  // `clock` gives the moment of each pass; `interval` is the time between ticks.
-  Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval);
+  // Work done once a day, at the first pass of each day (of this run), given that pass's moment.
+  using DailyTask = std::function<void(const LocalTime& now)>;
+
+  // `clock` gives the moment of each pass; `interval` is the time between ticks; `daily`
+  // (may be empty) runs in the first pass of each day, after the due notes are queued.
+  Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
+            DailyTask daily = {});
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -31,7 +38,8 @@ class Scheduler {
   // Wakes the loop at once and waits until it has ended (a pass under way is finished
   // first). Safe without Start and more than once.
   void Stop();
-  // One pass: the due step notes, then the due reminder notes, queued when there are any.
+  // One pass: the due step notes, then the due reminder notes, queued when there are any;
+  // then the daily task when this is the day's first pass.
   // Errors of the engine are logged; notes returned with an error still count.
   void RunPass();
 
@@ -42,6 +50,9 @@ class Scheduler {
   Notifications& notifs_;
   const Clock& clock_;
   const std::chrono::milliseconds interval_;
+  const DailyTask daily_;
+  std::mutex dayMu_;               // guards lastDay_; passes called directly may overlap the loop's
+  std::optional<Date> lastDay_;    // the day of the last pass
   std::mutex mu_;  // only for waiting between ticks
   std::condition_variable_any tick_;
   std::jthread thread_;

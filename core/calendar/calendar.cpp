@@ -106,7 +106,7 @@ class Calendar::dayWalker {
 
 Calendar::Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client)
     : path_(std::move(path)),
-      marksPath_(path_.parent_path() / "calendar-marks.json"),
+      marksPath_(path_.parent_path() / calendar::kMarksFileName),
       client_(std::move(client)),
       years_(std::make_shared<const yearMap>()) {}
 
@@ -409,6 +409,19 @@ std::vector<int> Calendar::MarkedYears() const {
 
 Status Calendar::writeMarks(const calendar::MarkFile& marks) {
   return files::WriteAtomic(marksPath_, calendar::EncodeMarks(marks), 0644);
+}
+
+Status Calendar::Reload() {
+  std::lock_guard lock(mergeMu_);
+  auto text = files::ReadRegularFile(path_.string());
+  if (!text) return Fail(text.error());
+  // The marks come with the calendar they were made on; none beside it means none.
+  const calendar::MarkFile before = marks_;
+  marks_ = {};
+  if (auto marks = files::ReadIfExists(marksPath_); marks && *marks) marks_ = calendar::DecodeMarksLenient(**marks);
+  auto parsed = parse(*text);
+  if (!parsed) marks_ = before;
+  return parsed;
 }
 
 }  // namespace velmora

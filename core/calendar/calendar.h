@@ -122,6 +122,9 @@ class Calendar {
   [[nodiscard]] calendar::DayMarks DayMarksOf(int year) const;
   // The years with hand marks, ascending.
   [[nodiscard]] std::vector<int> MarkedYears() const;
+  // Reads the calendar file again, after a restored backup put another in its place; on
+  // failure the calendar stays as it was.
+  Status Reload();
 
  private:
   // A year's two key tables, indexed by calendar::DayKeyIndex; built once, never changed.

@@ -58,6 +58,7 @@ Result<File> SeedFile(const EmbeddedTree& seed);
 // key MM.DD and its kind, "holiday", "work" or "short" (a shortened working day). The marks
 // lie over the year's data; the calendar file itself is never changed by them, so a file
 // written before marks existed loads as it did.
+inline constexpr std::string_view kMarksFileName = "calendar-marks.json";
 using DayMarks = std::map<std::string, std::string>;
 struct MarkFile {
   std::map<int, DayMarks> Years;

@@ -85,6 +85,7 @@ Config Default(const std::string& home) {
   s.TabOrder = TabKeys();
   s.TabOpen = "edge";
   s.TabPos = "center";
+  s.AutoBackup = true;
   return c;
 }
 
@@ -137,6 +138,7 @@ void to_json(Json& j, const Settings& v) {
   j["tabOpen"] = v.TabOpen;
   j["tabPos"] = v.TabPos;
   j["tabHidden"] = v.TabHidden;
+  j["autoBackup"] = v.AutoBackup;
 }
 
 void to_json(Json& j, const Config& v) {
@@ -154,7 +156,8 @@ Status FromJson(const Json& j, Action& v) { return ReadFields(j, "name", v.Name,
 Status FromJson(const Json& j, Settings& v) {
   VELMORA_TRY(ReadFields(j, "theme", v.Theme, "hotkey", v.Hotkey, "autostart", v.Autostart, "calendarAutoUpdate",
                          v.CalendarAutoUpdate, "edgeShow", v.EdgeShow, "monitorId", v.MonitorID, "panelSide",
-                         v.PanelSide, "tabOpen", v.TabOpen, "tabPos", v.TabPos, "tabHidden", v.TabHidden));
+                         v.PanelSide, "tabOpen", v.TabOpen, "tabPos", v.TabPos, "tabHidden", v.TabHidden, "autoBackup",
+                         v.AutoBackup));
   return readList(j, "tabOrder", v.TabOrder);
 }
 

@@ -46,6 +46,8 @@ struct Settings {
   std::string TabOpen;
   std::string TabPos;
   bool TabHidden = false;
+  // A backup of the data folder at the first scheduler pass of each day (on by default).
+  bool AutoBackup = false;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -198,6 +198,21 @@ int SweepTemporaries(const std::string& dir) {
   return removed;
 }
 
+Status SyncFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return Fail(SystemError("open", path, errno));
+  if (::fsync(fd.get()) != 0) return Fail(SystemError("sync", path, errno));
+  return Ok();
+}
+
+Status RenameDurable(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Fail(SystemError("rename", to, errno));
+  const std::string dir = std::filesystem::path(to).parent_path().string();
+  Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  return Ok();
+}
+
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode) {
   Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (src.get() < 0) return Fail(SystemError("open", from, errno));

@@ -76,6 +76,12 @@ Status WriteAtomic(const std::string& path, std::string_view content, mode_t mod
 // only while no other process writes into the folder. Returns how many were removed.
 int SweepTemporaries(const std::string& dir);
 
+// Flushes the file's content to disk; "sync <path>: …" on failure.
+Status SyncFile(const std::string& path);
+// Renames `from` to `to` (replacing a file of that name) and flushes the folder of `to`, so
+// the rename lasts; "rename <to>: …" on failure, when nothing changed.
+Status RenameDurable(const std::string& from, const std::string& to);
+
 // Copies the file's content to the target the same way WriteAtomic writes: the target either
 // keeps its old state or holds the whole copy. Fails when the source cannot be read.
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode);

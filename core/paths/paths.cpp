@@ -87,6 +87,7 @@ std::string Paths::DBFile() const { return in(kPanelDb); }
 std::string Paths::CalendarFile() const { return in("calendar-РФ.json"); }
 std::string Paths::TemplatesDir() const { return in("templates"); }
 std::string Paths::LogFile() const { return in("log.txt"); }
+std::string Paths::BackupsDir() const { return in("backups"); }
 
 Status Paths::Ensure() const {
   VELMORA_TRY(files::MakeDirs(dataDir_));

@@ -66,6 +66,7 @@ class Paths {
   [[nodiscard]] std::string CalendarFile() const;  // "calendar-РФ.json"
   [[nodiscard]] std::string TemplatesDir() const;  // "templates"
   [[nodiscard]] std::string LogFile() const;       // "log.txt"
+  [[nodiscard]] std::string BackupsDir() const;    // "backups": the backup archives
   // "scripts" beside a portable executable, also when the data folder is the per-user one;
   // inside the data folder for a system installation and when the executable's folder is
   // unknown.

@@ -37,6 +37,9 @@ class Dialogs {
   // empty path when cancelled.
   virtual Result<SaveTarget> SaveFile(const std::string& title, const std::string& suggestedName,
                                       const std::vector<FileFilter>& filters) = 0;
+  // Whether PickFile can show a dialog at all: false where there is none (browser mode, whose
+  // pickers only ever answer "cancelled"), so a caller can tell the user instead.
+  [[nodiscard]] virtual bool CanPickFiles() const { return true; }
 };
 
 }  // namespace velmora::platform

@@ -1,5 +1,11 @@
 #include "core/store/db.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/paths/files.h"
+
 namespace velmora {
 
 namespace {
@@ -89,7 +95,7 @@ int Conn::Changes() const {
   return sqlite3_changes(db_);
 }
 
-Result<std::unique_ptr<Db>> Db::Open(const std::string& path) {
+Result<sqlite3*> Db::openHandle(const std::string& path) {
   sqlite3* handle = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
@@ -107,7 +113,13 @@ Result<std::unique_ptr<Db>> Db::Open(const std::string& path) {
       return Fail(message);
     }
   }
-  return std::unique_ptr<Db>(new Db(handle));
+  return handle;
+}
+
+Result<std::unique_ptr<Db>> Db::Open(const std::string& path) {
+  auto handle = openHandle(path);
+  if (!handle) return Fail(handle.error());
+  return std::unique_ptr<Db>(new Db(*handle, path));
 }
 
 Db::~Db() {
@@ -122,6 +134,60 @@ Status Db::Close() {
   db_ = nullptr;
   if (rc != SQLITE_OK) return Fail(message);
   return Ok();
+}
+
+Status Db::BackupTo(const std::string& target) {
+  VELMORA_TRY(copyTo(target));
+  // Flushed with the connection free again: writers need not wait on the disk.
+  return files::SyncFile(target);
+}
+
+Status Db::copyTo(const std::string& target) {
+  std::lock_guard lock(mu_);
+  if (!db_) return Fail("база данных закрыта");
+  sqlite3* dest = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE;
+  if (::access(target.c_str(), F_OK) == 0) return Fail(files::SystemError("open", target, EEXIST));
+  if (sqlite3_open_v2(target.c_str(), &dest, flags, nullptr) != SQLITE_OK) {
+    std::string message = dest ? sqlite3_errmsg(dest) : "не удалось открыть базу данных";
+    sqlite3_close(dest);
+    return Fail(message);
+  }
+  std::string message;
+  if (sqlite3_backup* copy = sqlite3_backup_init(dest, "main", db_, "main")) {
+    // One step copies every page while the source's lock is held: a consistent snapshot.
+    const int rc = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE) message = sqlite3_errstr(rc);
+  } else {
+    message = sqlite3_errmsg(dest);
+  }
+  // The copy carries the source's journal mode in its header; a copy in rollback mode needs
+  // no companion files wherever it is read.
+  if (message.empty() && sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    message = sqlite3_errmsg(dest);
+  sqlite3_close(dest);
+  if (!message.empty()) {
+    ::unlink(target.c_str());
+    return Fail(message);
+  }
+  return Ok();
+}
+
+Status Db::Replace(const std::string& staged) {
+  std::lock_guard lock(mu_);
+  if (db_) {
+    if (sqlite3_close(db_) != SQLITE_OK) return Fail(sqlite3_errmsg(db_));
+    db_ = nullptr;
+  }
+  // A journal left beside the file belongs to the old content and must never be replayed
+  // onto the new one.
+  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path_ + suffix).c_str());
+  Status renamed = files::RenameDurable(staged, path_);
+  auto handle = openHandle(path_);
+  if (!handle) return Fail(handle.error());
+  db_ = *handle;
+  return renamed;
 }
 
 }  // namespace velmora

@@ -157,10 +157,25 @@ class Db {
   // Closes the connection; later calls of With fail. Returns SQLite's error, if any.
   Status Close();
 
+  // Copies the whole database into a new file at `target` through SQLite's online backup,
+  // holding the connection's lock, so the copy holds every write committed before and none
+  // after; the copy keeps a rollback journal, so it is one file that stands on its own.
+  // Fails (and removes what it wrote) when `target` exists or the copy fails.
+  Status BackupTo(const std::string& target);
+  // Replaces the database file by `staged` (a database file in the same folder): under the
+  // connection's lock, closes the connection (which folds the write-ahead journal into the
+  // file and removes it), renames `staged` over the file durably and opens it again. When
+  // the rename fails the old file is opened again; when the reopening fails the connection
+  // stays closed and later calls of With fail.
+  Status Replace(const std::string& staged);
+
  private:
-  explicit Db(sqlite3* db) : db_(db) {}
+  Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  static Result<sqlite3*> openHandle(const std::string& path);
+  Status copyTo(const std::string& target);  // BackupTo without the flush
   std::mutex mu_;
   sqlite3* db_;
+  const std::string path_;
 };
 
 }  // namespace velmora

@@ -3,6 +3,11 @@
 
 namespace velmora::schema {
 
+// The schema version the migration leaves in both databases (PRAGMA user_version). Files of
+// older versions read 0 and are brought up by the migration; a file with a higher number was
+// written by a newer program, which this one cannot know how to read.
+inline constexpr int kVersion = 1;
+
 // panel.db base tables, created in one call. docwait has no checklist column here: it is
 // added by a column addition, so in older files it is the last column.
 inline constexpr const char* kBase = R"sql(

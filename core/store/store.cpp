@@ -1,5 +1,7 @@
 #include "core/store/store.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "core/base/text.h"
@@ -56,6 +58,51 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& panelDbPath, Store
   return store;
 }
 
+Status Store::BackupTo(const std::string& panelCopy, const std::string& requisitesCopy) {
+  VELMORA_TRY(db_->BackupTo(panelCopy));
+  return reqDb_->BackupTo(requisitesCopy);
+}
+
+Status Store::ReplaceDatabases(const std::string& panelStaged, const std::string& requisitesStaged) {
+  VELMORA_TRY(db_->Replace(panelStaged));
+  VELMORA_TRY(reqDb_->Replace(requisitesStaged));
+  return migrate();
+}
+
+Status CheckDatabaseFile(const std::string& path) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : "не удалось открыть базу данных";
+    sqlite3_close(handle);
+    return Fail(message);
+  }
+  auto firstRow = [&](const char* sql) -> Result<std::string> {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(handle));
+    const int rc = sqlite3_step(stmt);
+    std::string text;
+    if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    std::string message = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(handle);
+    sqlite3_finalize(stmt);
+    if (!message.empty()) return Fail(message);
+    return text;
+  };
+  Status status = Ok();
+  if (auto check = firstRow("PRAGMA integrity_check"); !check) {
+    status = Fail(check.error());
+  } else if (*check != "ok") {
+    status = Fail("база данных повреждена: " + *check);
+  } else if (auto version = firstRow("PRAGMA user_version"); !version) {
+    status = Fail(version.error());
+  } else if (std::stoi(*version) > schema::kVersion) {
+    status = Fail(fmt::format("база данных записана более новой версией программы (схема {}, эта версия знает до {})",
+                              *version, schema::kVersion));
+  }
+  sqlite3_close(handle);
+  return status;
+}
+
 Status Store::Close() {
   (void)reqDb_->Close();
   return db_->Close();
@@ -76,6 +123,8 @@ Status Store::migrate() {
   }));
   VELMORA_TRY(reqDb_->With([](Conn& c) { return c.Exec(schema::kRequisites); }));
   VELMORA_TRY(moveCompaniesToReqDB());
+  for (Db* db : {db_.get(), reqDb_.get()})
+    VELMORA_TRY(db->With([](Conn& c) { return c.Exec(fmt::format("PRAGMA user_version={}", schema::kVersion)); }));
   return db_->With([](Conn& c) -> Status {
     auto count = c.QueryInt("SELECT COUNT(*) FROM profiles");
     if (!count) return Fail(count.error());

@@ -31,6 +31,12 @@ struct StoreOptions {
   VaultKeySource* vaultKeys = nullptr;   // nullptr: vault passwords cannot be encrypted
 };
 
+// Whether the file is a sound database this program can take over: PRAGMA integrity_check
+// says "ok" and its schema version is not newer than this program's. SQLite's error, or a
+// Russian refusal that says which test failed. Opens the file read-write (a journal left
+// with it is rolled back).
+Status CheckDatabaseFile(const std::string& path);
+
 class Store {
  public:
   // Opens panel.db at the path and requisites.db beside it, and runs the migration.
@@ -42,6 +48,15 @@ class Store {
 
   // Closes requisites.db, then panel.db; returns the result of the latter.
   Status Close();
+
+  // ---- backups ----
+  // Copies both databases into new files through SQLite's online backup, each holding every
+  // write committed before its copy began (see Db::BackupTo).
+  Status BackupTo(const std::string& panelCopy, const std::string& requisitesCopy);
+  // Puts the staged files (database files in the data folder, checked by CheckDatabaseFile)
+  // in place of panel.db and requisites.db and runs the migration on them. Calls made
+  // meanwhile wait for each database's swap.
+  Status ReplaceDatabases(const std::string& panelStaged, const std::string& requisitesStaged);
 
   // ---- key-value table and profiles ----
   // An absent key reads as the empty text.

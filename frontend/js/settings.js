@@ -2,11 +2,13 @@
 // the settings and applies the stored theme (the shell calls it again after the config file is
 // reread); `applyTheme` switches the page's colour scheme.
 //
-// Most controls take effect only with "Сохранить настройки"; the tab order, the vault lock and
-// the calendar update act at once.
+// Most controls take effect only with "Сохранить настройки" (the daily backup switch too); the
+// tab order, the vault lock, the calendar update and the backup buttons act at once.
 
-import { $, app, errToast, esc, on, toast } from './common.js';
+import { bridgeKind } from './bridge.js';
+import { $, app, errToast, esc, fmtDate, on, toast } from './common.js';
 import { TAB_LABELS, applyTabOrder } from './tabbar.js';
+import { modal } from './ui.js';
 import { disableDialog, setPasswordDialog } from './vault.js';
 // The production calendar from a file, for workstations without the network.
 import { importCalendarFile } from './calendar.js';
@@ -114,6 +116,7 @@ export function load() {
       // removed or added outside the program.
       $('setAutostart').checked = !!view.autostartActual;
       $('setCalAuto').checked = !!view.calendarAutoUpdate;
+      $('setAutoBackup').checked = view.autoBackup !== false;
       $('dataDir').textContent = 'Данные: ' + (view.dataDir || '');
       drawCalendar(view.calendarYears, view.currentYearOk);
       app()
@@ -139,6 +142,7 @@ function save() {
     hotkey: $('setHotkey').value.trim(),
     autostart: $('setAutostart').checked,
     calendarAutoUpdate: $('setCalAuto').checked,
+    autoBackup: $('setAutoBackup').checked,
     monitorId: $('setMonitor').value,
     panelSide: $('setSide').value,
     tabOrder: tabOrder.slice(),
@@ -226,6 +230,165 @@ function checkUpdate() {
     });
 }
 
+// ---- backups --------------------------------------------------------------------------------
+
+var BACKUP_KINDS = { auto: 'ежедневная', 'before-restore': 'до восстановления' };
+
+// "YYYY-MM-DD HH:MM:SS" as "DD.MM.YYYY HH:MM" (24-hour clock).
+function backupWhen(created) {
+  var m = /^(\d{4}-\d{2}-\d{2})[ T](\d{2}):(\d{2})/.exec(String(created || ''));
+  return m ? fmtDate(m[1]) + ' ' + m[2] + ':' + m[3] : String(created || '—');
+}
+
+function backupSize(bytes) {
+  var n = Number(bytes) || 0;
+  if (n < 1024) return n + ' Б';
+  if (n < 1024 * 1024) return (n / 1024).toFixed(0) + ' КБ';
+  return (n / 1024 / 1024).toFixed(1).replace('.', ',') + ' МБ';
+}
+
+var backups = []; // as last listed, newest first
+
+function drawBackups() {
+  var el = $('backupList');
+  if (!backups.length) {
+    el.innerHTML = '<div class="backup-empty">копий пока нет</div>';
+    return;
+  }
+  el.innerHTML = backups
+    .map(function (b, i) {
+      var kind = BACKUP_KINDS[b.kind];
+      return (
+        '<div class="backup-row" data-i="' + i + '" title="' + esc(b.path) + '">' +
+        '<span class="backup-when">' + esc(backupWhen(b.created)) +
+        (kind ? '<span class="backup-kind">' + esc(kind) + '</span>' : '') + '</span>' +
+        '<span class="backup-size">' + esc(backupSize(b.size)) + '</span>' +
+        '<button type="button" class="btn sm" data-act="restore">Восстановить</button>' +
+        '</div>'
+      );
+    })
+    .join('');
+}
+
+function loadBackups() {
+  return app()
+    .ListBackups()
+    .then(function (list) {
+      backups = Array.isArray(list) ? list : [];
+      drawBackups();
+    }, errToast('Резервные копии: '));
+}
+
+// Runs a backup call with its button showing that it works; the button is free again after.
+function busy(button, call) {
+  var label = button.textContent;
+  button.disabled = true;
+  button.textContent = '…';
+  return call().then(
+    function (value) {
+      button.disabled = false;
+      button.textContent = label;
+      return value;
+    },
+    function (e) {
+      button.disabled = false;
+      button.textContent = label;
+      throw e;
+    }
+  );
+}
+
+function backupNow() {
+  busy($('btnBackupNow'), function () {
+    return app().BackupNow();
+  }).then(function () {
+    toast('Резервная копия создана', 'ok');
+    loadBackups();
+  }, errToast());
+}
+
+// Asks before the data is replaced; resolves true when the user confirmed.
+function confirmRestore(backup) {
+  return new Promise(function (resolve) {
+    var m = modal(
+      '<h3>Восстановить из копии?</h3>' +
+        '<p class="modal-text">Все данные панели будут заменены копией от ' + esc(backupWhen(backup.created)) +
+        '. Текущие данные перед этим сохраняются отдельной копией в папке backups.</p>' +
+        '<p class="backup-note">Ключ хранилища паролей в копию не входит: он хранится в системе, ' +
+        'отдельно от данных. Если восстановить копию под другой учётной записью или на другом ' +
+        'компьютере, пароли из хранилища останутся нечитаемыми.</p>' +
+        '<div class="modal-actions">' +
+        '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
+        '<button type="button" class="btn danger" data-act="ok">Восстановить</button>' +
+        '</div>'
+    );
+    m.box.addEventListener('click', function (e) {
+      var act = e.target.closest('[data-act]');
+      if (!act) return;
+      m.close();
+      resolve(act.dataset.act === 'ok');
+    });
+    var cancel = m.box.querySelector('[data-act="cancel"]');
+    if (cancel) cancel.focus();
+  });
+}
+
+function restore(backup, button) {
+  return confirmRestore(backup).then(function (ok) {
+    if (!ok) return;
+    return busy(button, function () {
+      return app().RestoreBackup(backup.path);
+    }).then(function () {
+      toast('Данные восстановлены из копии', 'ok');
+      // The other tabs redraw on the core's events; the settings are read again here.
+      load();
+      loadBackups();
+    }, errToast());
+  });
+}
+
+function exportBackup() {
+  busy($('btnBackupExport'), function () {
+    return app().ExportBackup();
+  }).then(function (shown) {
+    if (!shown) return; // cancelled
+    // Browser mode answers with the address that downloads the file.
+    if (bridgeKind === 'browser' && /^\/download\//.test(shown)) {
+      var a = document.createElement('a');
+      a.href = shown;
+      a.download = '';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      toast('Резервная копия сохраняется', 'ok');
+    } else {
+      toast('Резервная копия сохранена: ' + shown, 'ok');
+    }
+  }, errToast());
+}
+
+function importBackup() {
+  var button = $('btnBackupImport');
+  busy(button, function () {
+    return app().ImportBackup();
+  }).then(function (picked) {
+    if (picked && picked.path) return restore(picked, button);
+  }, errToast());
+}
+
+function initBackups() {
+  $('btnBackupNow').addEventListener('click', backupNow);
+  $('btnBackupExport').addEventListener('click', exportBackup);
+  $('btnBackupImport').addEventListener('click', importBackup);
+  $('backupList').addEventListener('click', function (e) {
+    var b = e.target.closest('button[data-act="restore"]');
+    if (!b || b.disabled) return;
+    var backup = backups[Number(b.closest('.backup-row').dataset.i)];
+    if (backup) restore(backup, b);
+  });
+  loadBackups();
+}
+
 export function init() {
   $('setTheme').addEventListener('change', function () {
     applyTheme($('setTheme').value); // a preview until saved; the next load puts back the stored one
@@ -246,5 +409,6 @@ export function init() {
   on('calendar:changed', function (view) {
     if (view) drawCalendar(view.years, view.currentYearOk);
   });
+  initBackups();
   return load();
 }

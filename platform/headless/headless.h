@@ -26,6 +26,7 @@ class HeadlessDialogs final : public Dialogs {
   Result<std::string> PickFile(const std::string& title, const std::vector<FileFilter>& filters) override;
   Result<SaveTarget> SaveFile(const std::string& title, const std::string& suggestedName,
                               const std::vector<FileFilter>& filters) override;
+  [[nodiscard]] bool CanPickFiles() const override { return false; }
 
  private:
   SaveHandler save_;

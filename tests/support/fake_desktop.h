@@ -38,8 +38,10 @@ class FakeDialogs final : public platform::Dialogs {
     if (saveError) return Fail(*saveError);
     return saveTarget;
   }
+  [[nodiscard]] bool CanPickFiles() const override { return canPick; }
 
   std::mutex mu;
+  bool canPick = true;                  // false: no open dialog exists (browser mode)
   std::string pickPath;                 // the answer of the pickers ("" = cancelled)
   platform::SaveTarget saveTarget;      // the answer of the save dialog (empty path = cancelled)
   std::optional<std::string> saveError;  // set: the save dialog fails with this text

@@ -31,12 +31,13 @@ const std::vector<std::string>& Catalogue() {
       "AddCompany", "RenameCompany", "DeleteCompany", "AddRequisite", "AddSection", "MoveRequisite",
       "ReorderRequisites", "SaveRequisite", "DeleteRequisite", "ListVault", "SaveVaultEntry", "DeleteVaultEntry",
       "MoveVaultEntry", "VaultLockEnabled", "SetVaultPassword", "CheckVaultPassword", "DisableVaultLock",
-      "ResetVault"};
+      "ResetVault",
+      "BackupNow", "ListBackups", "RestoreBackup", "ExportBackup", "ImportBackup"};
   return names;
 }
 
 TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
-  ASSERT_EQ(Catalogue().size(), 107u);
+  ASSERT_EQ(Catalogue().size(), 112u);
   EXPECT_EQ(app->OperationNames(), Catalogue());
 }
 

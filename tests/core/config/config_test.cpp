@@ -97,7 +97,8 @@ constexpr const char* kDefaultText = R"({
     ],
     "tabOpen": "edge",
     "tabPos": "center",
-    "tabHidden": false
+    "tabHidden": false,
+    "autoBackup": true
   }
 })";
 
@@ -147,6 +148,9 @@ TEST_F(ConfigTest, PartialFileKeepsDefaultsForAbsentKeys) {
   EXPECT_EQ(loadText(R"({"settings": {"theme": "light"}})"), want);
   EXPECT_EQ(loadText(R"({"settings": null, "folders": [], "extra": 1})").Folders, std::vector<Folder>{});
   EXPECT_EQ(loadText("null"), Default(kHome));
+  // Files written before the daily backup existed have no key for it: it stays on.
+  EXPECT_TRUE(loadText(R"({"settings": {"theme": "light", "tabHidden": false}})").Settings.AutoBackup);
+  EXPECT_FALSE(loadText(R"({"settings": {"autoBackup": false}})").Settings.AutoBackup);
 }
 
 TEST_F(ConfigTest, KeysMatchWithoutRegardToCase) {
@@ -268,7 +272,8 @@ TEST(SettingsJsonTest, CrossesToThePageInKeyOrderAndBack) {
   std::vector<std::string> keys;
   for (const auto& item : j.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"theme", "hotkey", "autostart", "calendarAutoUpdate", "edgeShow",
-                                            "monitorId", "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden"}));
+                                            "monitorId", "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden",
+                                            "autoBackup"}));
   auto back = Decode<Settings>(j);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, s);

@@ -1,0 +1,394 @@
+#include "core/app/backup.h"
+
+#include <fmt/format.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "core/app/profiles.h"
+#include "core/calendar/calendar_file.h"
+#include "core/config/config.h"
+#include "core/logging/logging.h"
+#include "core/paths/files.h"
+#include "core/store/store.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = "velmora-";
+constexpr std::string_view kExtension = ".tar.gz";
+constexpr std::string_view kPanelDb = "panel.db";
+constexpr std::string_view kRequisitesDb = "requisites.db";
+constexpr std::string_view kConfig = "config.json";
+constexpr std::string_view kTemplates = "templates";
+
+std::string join(const std::string& dir, std::string_view name) {
+  return (fs::path(dir) / fs::path(name)).string();
+}
+
+// The hand marks of the calendar lie beside its file.
+std::string marksFileOf(const std::string& calendarFile) {
+  return join(fs::path(calendarFile).parent_path().string(), calendar::kMarksFileName);
+}
+
+// "YYYY-MM-DD HH:MM:SS"
+std::string createdText(const LocalTime& t) {
+  return fmt::format("{} {:02}:{:02}:{:02}", FormatDate(t.date), t.hour, t.minute, t.second);
+}
+
+// "velmora-YYYY-MM-DD_HH-MM-SS[-kind]": sorts by time as text.
+std::string stemFor(const LocalTime& t, std::string_view kind) {
+  std::string stem =
+      fmt::format("{}{}_{:02}-{:02}-{:02}", kPrefix, FormatDate(t.date), t.hour, t.minute, t.second);
+  if (kind != "manual") stem += fmt::format("-{}", kind);
+  return stem;
+}
+
+// What a backup's file name tells: its time and kind; nothing for a name of another form.
+struct NameFacts {
+  std::string created;
+  std::string kind;
+};
+std::optional<NameFacts> parseName(std::string_view name) {
+  if (!name.starts_with(kPrefix) || !name.ends_with(kExtension)) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
+  name.remove_suffix(kExtension.size());
+  // YYYY-MM-DD_HH-MM-SS = 19 characters
+  if (name.size() < 19 || name[10] != '_') return std::nullopt;
+  const auto date = ParseDate(name.substr(0, 10));
+  if (!date) return std::nullopt;
+  const std::string_view time = name.substr(11, 8);
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+    if (time[i] < '0' || time[i] > '9') return std::nullopt;
+  if (time[2] != '-' || time[5] != '-') return std::nullopt;
+  NameFacts facts{
+      fmt::format("{} {}:{}:{}", FormatDate(*date), time.substr(0, 2), time.substr(3, 2), time.substr(6, 2)),
+      "manual"};
+  std::string_view rest = name.substr(19);
+  // A second backup of the same second carries "-2", "-3"... after the kind.
+  for (std::string_view kind : {"auto", "before-restore"})
+    if (rest.starts_with("-" + std::string(kind))) facts.kind = std::string(kind);
+  return facts;
+}
+
+std::string mtimeText(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  std::tm tm{};
+  ::localtime_r(&st.st_mtime, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+std::int64_t fileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+bool regularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// A fresh private folder inside the data folder, so every rename out of it stays on the same
+// file system; removed with what is left in it when the holder goes.
+class Staging {
+ public:
+  static Result<Staging> Make(const std::string& dataDir, std::string_view what) {
+    std::string pattern = join(dataDir, fmt::format(".{}-XXXXXX", what));
+    if (!::mkdtemp(pattern.data())) return Fail(files::SystemError("mkdtemp", pattern, errno));
+    return Staging(std::move(pattern));
+  }
+  Staging(Staging&& other) noexcept : dir_(std::exchange(other.dir_, {})) {}
+  Staging& operator=(Staging&&) = delete;
+  ~Staging() {
+    if (dir_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  [[nodiscard]] const std::string& dir() const { return dir_; }
+
+ private:
+  explicit Staging(std::string dir) : dir_(std::move(dir)) {}
+  std::string dir_;
+};
+
+}  // namespace
+
+void to_json(Json& j, const BackupInfo& b) {
+  j = Json{{"path", b.Path}, {"created", b.Created}, {"size", b.Size}, {"kind", b.Kind}};
+}
+
+BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
+                     std::string running)
+    : ctx_(ctx), notifs_(notifs), config_(config), calendar_(calendar), running_(std::move(running)) {
+  // What a run that stopped in the middle of a backup or restore left: its working folders
+  // in the data folder and a half-written archive. The data folder has one program at a time.
+  std::error_code ec;
+  for (fs::directory_iterator it(ctx_.paths.DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    for (std::string_view what : {".backup-", ".restore-", ".export-", ".check-"}) {
+      std::error_code ignored;
+      if (name.starts_with(what) && name.size() == what.size() + 6 &&
+          fs::is_directory(fs::symlink_status(it->path(), ignored)))
+        fs::remove_all(it->path(), ignored);
+    }
+  }
+  for (fs::directory_iterator it(ctx_.paths.BackupsDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->path().filename().string().ends_with(".part")) fs::remove(it->path(), ignored);
+  }
+}
+
+Status BackupOps::writeArchive(const std::string& target, const LocalTime& now) {
+  auto staging = Staging::Make(ctx_.paths.DataDir(), "backup");
+  if (!staging) return Fail(staging.error());
+  const std::string panel = join(staging->dir(), kPanelDb);
+  const std::string requisites = join(staging->dir(), kRequisitesDb);
+  VELMORA_TRY(ctx_.store.BackupTo(panel, requisites));
+
+  std::vector<backup::Source> sources{{panel, std::string(kPanelDb)},
+                                      {requisites, std::string(kRequisitesDb)}};
+  if (regularFile(ctx_.paths.ConfigFile()))
+    sources.push_back({ctx_.paths.ConfigFile(), std::string(kConfig)});
+  const std::string calendarFile = ctx_.paths.CalendarFile();
+  if (regularFile(calendarFile))
+    sources.push_back({calendarFile, fs::path(calendarFile).filename().string()});
+  const std::string marksFile = marksFileOf(calendarFile);
+  if (regularFile(marksFile)) sources.push_back({marksFile, std::string(calendar::kMarksFileName)});
+  std::vector<std::string> templates;
+  std::error_code ec;
+  for (fs::directory_iterator it(ctx_.paths.TemplatesDir(), ec), end; !ec && it != end; it.increment(ec))
+    if (regularFile(it->path().string())) templates.push_back(it->path().filename().string());
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return Fail(files::SystemError("readdir", ctx_.paths.TemplatesDir(), ec.value()));
+  std::ranges::sort(templates);
+  for (const std::string& name : templates)
+    sources.push_back({join(ctx_.paths.TemplatesDir(), name), std::string(kTemplates) + "/" + name});
+
+  auto written = backup::Write(target, sources, createdText(now), running_);
+  if (!written) return Fail(written.error());
+  return Ok();
+}
+
+Result<BackupInfo> BackupOps::create(const LocalTime& now, std::string_view kind) {
+  const std::string dir = ctx_.paths.BackupsDir();
+  VELMORA_TRY(files::MakeDirs(dir, 0700));
+  const std::string stem = stemFor(now, kind);
+  std::string target = join(dir, stem + std::string(kExtension));
+  for (int n = 2; fs::exists(fs::symlink_status(target)); ++n)
+    target = join(dir, fmt::format("{}-{}{}", stem, n, kExtension));
+  if (auto st = writeArchive(target, now); !st) return Fail(st.error().wrap("резервная копия не создана"));
+  return BackupInfo{target, createdText(now), fileSize(target), std::string(kind)};
+}
+
+Result<BackupInfo> BackupOps::BackupNow() {
+  std::lock_guard lock(mu_);
+  return create(ctx_.clock.Now(), "manual");
+}
+
+Result<std::vector<BackupInfo>> BackupOps::ListBackups() {
+  std::vector<BackupInfo> out;
+  const std::string dir = ctx_.paths.BackupsDir();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    const std::string name = it->path().filename().string();
+    if (!name.ends_with(kExtension) || !regularFile(path)) continue;
+    BackupInfo info{path, {}, fileSize(path), {}};
+    if (auto facts = parseName(name)) {
+      info.Created = facts->created;
+      info.Kind = facts->kind;
+    } else {
+      info.Created = mtimeText(path);
+    }
+    out.push_back(std::move(info));
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return Fail(files::SystemError("readdir", dir, ec.value()));
+  std::ranges::sort(out, [](const BackupInfo& a, const BackupInfo& b) {
+    return std::tie(a.Created, a.Path) > std::tie(b.Created, b.Path);
+  });
+  return out;
+}
+
+Result<backup::Manifest> BackupOps::unpackChecked(const std::string& archive, const std::string& staging) {
+  auto manifest = backup::Unpack(archive, staging);
+  if (!manifest) return Fail(manifest.error());
+  const std::string calendarName = fs::path(ctx_.paths.CalendarFile()).filename().string();
+  std::set<std::string> names;
+  for (const backup::Member& m : manifest->Files) {
+    const bool known =
+        m.Name == kPanelDb || m.Name == kRequisitesDb || m.Name == kConfig || m.Name == calendarName ||
+        m.Name == calendar::kMarksFileName ||
+        (m.Name.starts_with(std::string(kTemplates) + "/") && backup::SafeMemberName(m.Name, 2));
+    if (!known) return Fail(fmt::format("в копии есть неизвестный файл «{}»: копия отклонена", m.Name));
+    names.insert(m.Name);
+  }
+  for (std::string_view db : {kPanelDb, kRequisitesDb}) {
+    if (!names.contains(std::string(db))) return Fail(fmt::format("в копии нет базы данных {}", db));
+    if (auto st = CheckDatabaseFile(join(staging, db)); !st) return Fail(st.error().wrap(std::string(db)));
+  }
+  if (names.contains(std::string(kConfig))) {
+    auto text = files::ReadRegularFile(join(staging, kConfig));
+    config::Config decoded;
+    auto json = text ? ParseJson(*text) : Result<Json>(Fail(text.error()));
+    if (!json || !config::FromJson(*json, decoded))
+      return Fail("config.json в копии не читается: копия отклонена");
+  }
+  if (names.contains(calendarName)) {
+    auto text = files::ReadRegularFile(join(staging, calendarName));
+    if (!text || !calendar::DecodeFile(*text))
+      return Fail("файл календаря в копии не читается: копия отклонена");
+  }
+  return manifest;
+}
+
+Status BackupOps::swapIn(const std::string& staging, const backup::Manifest& manifest) {
+  std::set<std::string> names;
+  for (const backup::Member& m : manifest.Files) names.insert(m.Name);
+
+  VELMORA_TRY(ctx_.store.ReplaceDatabases(join(staging, kPanelDb), join(staging, kRequisitesDb)));
+
+  // The templates folder is swapped whole: the old one moves into the staging folder (removed
+  // with it), the staged one takes its name.
+  const std::string stagedTemplates = join(staging, kTemplates);
+  VELMORA_TRY(files::MakeDirs(stagedTemplates, 0755));
+  ::chmod(stagedTemplates.c_str(), 0755);
+  const std::string oldTemplates = join(staging, "templates.old");
+  const std::string templates = ctx_.paths.TemplatesDir();
+  const bool hadTemplates = fs::exists(fs::symlink_status(templates));
+  if (hadTemplates) VELMORA_TRY(files::RenameDurable(templates, oldTemplates));
+  if (auto st = files::RenameDurable(stagedTemplates, templates); !st) {
+    if (hadTemplates) (void)files::RenameDurable(oldTemplates, templates);
+    return st;
+  }
+
+  if (names.contains(std::string(kConfig))) {
+    VELMORA_TRY(files::RenameDurable(join(staging, kConfig), ctx_.paths.ConfigFile()));
+    ::chmod(ctx_.paths.ConfigFile().c_str(), 0644);
+    if (auto reloaded = config_.ReloadConfig(); !reloaded)
+      logging::Errorf("восстановление: {}", reloaded.error().message);
+  }
+  const std::string calendarFile = ctx_.paths.CalendarFile();
+  const std::string calendarName = fs::path(calendarFile).filename().string();
+  if (names.contains(calendarName)) {
+    VELMORA_TRY(files::RenameDurable(join(staging, calendarName), calendarFile));
+    ::chmod(calendarFile.c_str(), 0644);
+    // The hand marks belong to the calendar they were made on: a copy without them (taken
+    // before any day was marked) leaves none.
+    const std::string marksFile = marksFileOf(calendarFile);
+    if (names.contains(std::string(calendar::kMarksFileName))) {
+      VELMORA_TRY(files::RenameDurable(join(staging, calendar::kMarksFileName), marksFile));
+      ::chmod(marksFile.c_str(), 0644);
+    } else if (std::error_code ec; !fs::remove(marksFile, ec) && ec) {
+      logging::Errorf("восстановление: {}", files::SystemError("unlink", marksFile, ec.value()).message);
+    }
+    if (auto st = ctx_.calendar.Reload(); !st)
+      logging::Errorf("восстановление: календарь: {}", st.error().message);
+  }
+  return Ok();
+}
+
+void BackupOps::announceRestore() {
+  const std::int64_t profile = loadCurrentProfile(ctx_.store);
+  ctx_.setCurrentProfile(profile);
+  notifs_.dropAll();
+  ctx_.emit(Event::ProfileChanged, Json::array({profile}));
+  for (Event e :
+       {Event::DeadlinesChanged, Event::RemindersChanged, Event::DocsChanged, Event::RequisitesChanged,
+        Event::VaultChanged, Event::TilesChanged, Event::TemplatesChanged})
+    ctx_.emit(e);
+  ctx_.emit(Event::CalendarChanged, Json::array({Json(calendar_.CalendarInfo())}));
+  notifs_.emitNotifs();
+}
+
+Status BackupOps::RestoreBackup(const std::string& path) {
+  std::lock_guard lock(mu_);
+  auto staging = Staging::Make(ctx_.paths.DataDir(), "restore");
+  if (!staging) return Fail(staging.error());
+  auto manifest = unpackChecked(path, staging->dir());
+  if (!manifest) return Fail(manifest.error().wrap("копия не восстановлена"));
+  // The data as it stands is kept before anything of it is replaced.
+  if (auto kept = create(ctx_.clock.Now(), "before-restore"); !kept)
+    return Fail(kept.error().wrap("копия не восстановлена: не удалось сохранить текущие данные"));
+  Status swapped = swapIn(staging->dir(), *manifest);
+  announceRestore();
+  if (!swapped)
+    return Fail(swapped.error().wrap("восстановление прервано (текущие данные сохранены в папке backups)"));
+  logging::Infof("восстановлено из копии {}", path);
+  return Ok();
+}
+
+Result<std::string> BackupOps::ExportBackup() {
+  const LocalTime now = ctx_.clock.Now();
+  const std::string suggested = stemFor(now, "manual") + std::string(kExtension);
+  auto target = ctx_.desktop.dialogs.SaveFile("Сохранить резервную копию", suggested,
+                                              {{"Резервная копия Velmora", "*.tar.gz"}});
+  if (!target) return Fail(target.error());
+  if (target->path.empty()) return std::string();
+  std::lock_guard lock(mu_);
+  // Written beside the data first, so a slow or failing target never holds a half archive.
+  auto staging = Staging::Make(ctx_.paths.DataDir(), "export");
+  if (!staging) return Fail(staging.error());
+  const std::string archive = join(staging->dir(), suggested);
+  if (auto st = writeArchive(archive, now); !st) return Fail(st.error().wrap("резервная копия не создана"));
+  VELMORA_TRY(files::CopyAtomic(archive, target->path, 0600));
+  return target->shownAs.empty() ? target->path : target->shownAs;
+}
+
+Result<BackupInfo> BackupOps::ImportBackup() {
+  if (!ctx_.desktop.dialogs.CanPickFiles())
+    return Fail(
+        "восстановление из файла недоступно в браузере: выберите копию из списка или запустите панель");
+  auto path =
+      ctx_.desktop.dialogs.PickFile("Восстановить из копии", {{"Резервная копия Velmora", "*.tar.gz"}});
+  if (!path) return Fail(path.error());
+  if (path->empty()) return BackupInfo{};
+  std::lock_guard lock(mu_);
+  auto staging = Staging::Make(ctx_.paths.DataDir(), "check");
+  if (!staging) return Fail(staging.error());
+  auto manifest = unpackChecked(*path, staging->dir());
+  if (!manifest) return Fail(manifest.error().wrap("копия не подходит"));
+  return BackupInfo{*path, manifest->Created, fileSize(*path), {}};
+}
+
+void BackupOps::dailyBackup(const LocalTime& now) {
+  if (!ctx_.settings().AutoBackup) return;
+  std::lock_guard lock(mu_);
+  auto list = ListBackups();
+  if (!list) {
+    logging::Errorf("ежедневная копия: {}", list.error().message);
+    return;
+  }
+  std::vector<BackupInfo> daily;
+  for (BackupInfo& b : *list)
+    if (b.Kind == "auto") daily.push_back(std::move(b));
+  const std::string today = FormatDate(now.date);
+  if (std::ranges::any_of(daily, [&](const BackupInfo& b) { return b.Created.starts_with(today); })) return;
+  auto made = create(now, "auto");
+  if (!made) {
+    logging::Errorf("ежедневная копия: {}", made.error().message);
+    return;
+  }
+  daily.insert(daily.begin(), *made);  // newest first, as listed
+  for (std::size_t i = kKeepDaily; i < daily.size(); ++i) {
+    std::error_code ec;
+    if (!fs::remove(daily[i].Path, ec) && ec)
+      logging::Errorf("ежедневная копия: удаление {}: {}", daily[i].Path, ec.message());
+  }
+}
+
+}  // namespace velmora
