@@ -31,6 +31,11 @@ constexpr std::string_view kPanelDb = "panel.db";
 constexpr std::string_view kRequisitesDb = "requisites.db";
 constexpr std::string_view kConfig = "config.json";
 constexpr std::string_view kTemplates = "templates";
+// A checked copy whose files are being moved into place. It takes this fixed name before the
+// first file moves, so that a start after a stop in the middle finds it and moves the rest:
+// the data folder never stays half old, half restored.
+constexpr std::string_view kReady = ".restore-ready";
+constexpr std::string_view kSwapList = "swap.json";  // in kReady: the copy's member names
 
 std::string join(const std::string& dir, std::string_view name) {
   return (fs::path(dir) / fs::path(name)).string();
@@ -134,6 +139,13 @@ void to_json(Json& j, const BackupInfo& b) {
 BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
                      std::string running)
     : ctx_(ctx), notifs_(notifs), config_(config), calendar_(calendar), running_(std::move(running)) {
+  // A restore that stopped while moving files in is carried to its end.
+  if (const std::string ready = join(ctx_.paths.DataDir(), kReady); fs::is_directory(fs::symlink_status(ready))) {
+    if (auto st = swapIn(ready); st)
+      logging::Infof("восстановление из копии, прерванное остановкой программы, завершено");
+    else
+      logging::Errorf("восстановление из копии не завершено: {}", st.error().message);
+  }
   // What a run that stopped in the middle of a backup or restore left: its working folders
   // in the data folder and a half-written archive. The data folder has one program at a time.
   std::error_code ec;
@@ -256,49 +268,80 @@ Result<backup::Manifest> BackupOps::unpackChecked(const std::string& archive, co
   return manifest;
 }
 
-Status BackupOps::swapIn(const std::string& staging, const backup::Manifest& manifest) {
-  std::set<std::string> names;
-  for (const backup::Member& m : manifest.Files) names.insert(m.Name);
-
-  VELMORA_TRY(ctx_.store.ReplaceDatabases(join(staging, kPanelDb), join(staging, kRequisitesDb)));
-
-  // The templates folder is swapped whole: the old one moves into the staging folder (removed
-  // with it), the staged one takes its name.
+Status BackupOps::prepareSwap(const std::string& staging, const backup::Manifest& manifest) {
+  Json names = Json::array();
+  for (const backup::Member& m : manifest.Files) names.push_back(m.Name);
+  VELMORA_TRY(files::WriteAtomic(join(staging, kSwapList), names.dump(), 0600));
+  // A copy without templates restores an empty folder.
   const std::string stagedTemplates = join(staging, kTemplates);
   VELMORA_TRY(files::MakeDirs(stagedTemplates, 0755));
   ::chmod(stagedTemplates.c_str(), 0755);
-  const std::string oldTemplates = join(staging, "templates.old");
-  const std::string templates = ctx_.paths.TemplatesDir();
-  const bool hadTemplates = fs::exists(fs::symlink_status(templates));
-  if (hadTemplates) VELMORA_TRY(files::RenameDurable(templates, oldTemplates));
-  if (auto st = files::RenameDurable(stagedTemplates, templates); !st) {
-    if (hadTemplates) (void)files::RenameDurable(oldTemplates, templates);
-    return st;
+  const std::string ready = join(ctx_.paths.DataDir(), kReady);
+  std::error_code ec;
+  fs::remove_all(ready, ec);  // what an earlier, failed swap of this run left
+  if (ec) return Fail(files::SystemError("remove", ready, ec.value()));
+  return files::RenameDurable(staging, ready);
+}
+
+// Each step moves what is still in the ready folder and skips what already moved, so the
+// swap can be carried on from any point.
+Status BackupOps::swapIn(const std::string& ready) {
+  auto list = files::ReadRegularFile(join(ready, kSwapList));
+  if (!list) return Fail(list.error());
+  auto parsed = ParseJson(*list);
+  if (!parsed || !parsed->is_array()) return Fail("список файлов восстановления не читается");
+  std::set<std::string> names;
+  for (const Json& n : *parsed)
+    if (n.is_string()) names.insert(n.get<std::string>());
+  auto staged = [&](std::string_view name) {
+    const std::string path = join(ready, name);
+    return regularFile(path) ? path : std::string();
+  };
+
+  VELMORA_TRY(ctx_.store.ReplaceDatabases(staged(kPanelDb), staged(kRequisitesDb)));
+
+  // The templates folder is swapped whole: the old one moves into the ready folder (removed
+  // with it), the staged one takes its name.
+  const std::string stagedTemplates = join(ready, kTemplates);
+  if (fs::is_directory(fs::symlink_status(stagedTemplates))) {
+    const std::string oldTemplates = join(ready, "templates.old");
+    const std::string templates = ctx_.paths.TemplatesDir();
+    if (fs::exists(fs::symlink_status(templates)) && !fs::exists(fs::symlink_status(oldTemplates)))
+      VELMORA_TRY(files::RenameDurable(templates, oldTemplates));
+    VELMORA_TRY(files::RenameDurable(stagedTemplates, templates));
   }
 
   if (names.contains(std::string(kConfig))) {
-    VELMORA_TRY(files::RenameDurable(join(staging, kConfig), ctx_.paths.ConfigFile()));
-    ::chmod(ctx_.paths.ConfigFile().c_str(), 0644);
+    if (const std::string config = staged(kConfig); !config.empty()) {
+      VELMORA_TRY(files::RenameDurable(config, ctx_.paths.ConfigFile()));
+      ::chmod(ctx_.paths.ConfigFile().c_str(), 0644);
+    }
     if (auto reloaded = config_.ReloadConfig(); !reloaded)
       logging::Errorf("восстановление: {}", reloaded.error().message);
   }
   const std::string calendarFile = ctx_.paths.CalendarFile();
   const std::string calendarName = fs::path(calendarFile).filename().string();
   if (names.contains(calendarName)) {
-    VELMORA_TRY(files::RenameDurable(join(staging, calendarName), calendarFile));
-    ::chmod(calendarFile.c_str(), 0644);
+    if (const std::string cal = staged(calendarName); !cal.empty()) {
+      VELMORA_TRY(files::RenameDurable(cal, calendarFile));
+      ::chmod(calendarFile.c_str(), 0644);
+    }
     // The hand marks belong to the calendar they were made on: a copy without them (taken
     // before any day was marked) leaves none.
     const std::string marksFile = marksFileOf(calendarFile);
-    if (names.contains(std::string(calendar::kMarksFileName))) {
-      VELMORA_TRY(files::RenameDurable(join(staging, calendar::kMarksFileName), marksFile));
+    if (const std::string marks = staged(calendar::kMarksFileName); !marks.empty()) {
+      VELMORA_TRY(files::RenameDurable(marks, marksFile));
       ::chmod(marksFile.c_str(), 0644);
-    } else if (std::error_code ec; !fs::remove(marksFile, ec) && ec) {
-      logging::Errorf("восстановление: {}", files::SystemError("unlink", marksFile, ec.value()).message);
+    } else if (!names.contains(std::string(calendar::kMarksFileName))) {
+      if (std::error_code ec; !fs::remove(marksFile, ec) && ec)
+        return Fail(files::SystemError("unlink", marksFile, ec.value()));
     }
     if (auto st = ctx_.calendar.Reload(); !st)
       logging::Errorf("восстановление: календарь: {}", st.error().message);
   }
+  std::error_code ec;
+  fs::remove_all(ready, ec);
+  if (ec) logging::Errorf("восстановление: {}", files::SystemError("remove", ready, ec.value()).message);
   return Ok();
 }
 
@@ -324,7 +367,9 @@ Status BackupOps::RestoreBackup(const std::string& path) {
   // The data as it stands is kept before anything of it is replaced.
   if (auto kept = create(ctx_.clock.Now(), "before-restore"); !kept)
     return Fail(kept.error().wrap("копия не восстановлена: не удалось сохранить текущие данные"));
-  Status swapped = swapIn(staging->dir(), *manifest);
+  if (auto st = prepareSwap(staging->dir(), *manifest); !st)
+    return Fail(st.error().wrap("копия не восстановлена"));
+  Status swapped = swapIn(join(ctx_.paths.DataDir(), kReady));
   announceRestore();
   if (!swapped)
     return Fail(swapped.error().wrap("восстановление прервано (текущие данные сохранены в папке backups)"));

@@ -75,8 +75,12 @@ class BackupOps {
   Result<BackupInfo> create(const LocalTime& now, std::string_view kind);
   // Unpacks into `staging` and checks everything a restore needs.
   Result<backup::Manifest> unpackChecked(const std::string& archive, const std::string& staging);
-  // Renames the staged files over the data folder's and reloads what the App holds of them.
-  Status swapIn(const std::string& staging, const backup::Manifest& manifest);
+  // Names the checked copy's files and gives its folder the fixed name a later start looks
+  // for; from then on the restore is carried to its end.
+  Status prepareSwap(const std::string& staging, const backup::Manifest& manifest);
+  // Renames what is left in the ready folder over the data folder's files, reloads what the
+  // App holds of them, then removes the folder.
+  Status swapIn(const std::string& ready);
   void announceRestore();
 
   AppContext& ctx_;

@@ -64,8 +64,8 @@ Status Store::BackupTo(const std::string& panelCopy, const std::string& requisit
 }
 
 Status Store::ReplaceDatabases(const std::string& panelStaged, const std::string& requisitesStaged) {
-  VELMORA_TRY(db_->Replace(panelStaged));
-  VELMORA_TRY(reqDb_->Replace(requisitesStaged));
+  if (!panelStaged.empty()) VELMORA_TRY(db_->Replace(panelStaged));
+  if (!requisitesStaged.empty()) VELMORA_TRY(reqDb_->Replace(requisitesStaged));
   return migrate();
 }
 

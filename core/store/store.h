@@ -55,7 +55,7 @@ class Store {
   Status BackupTo(const std::string& panelCopy, const std::string& requisitesCopy);
   // Puts the staged files (database files in the data folder, checked by CheckDatabaseFile)
   // in place of panel.db and requisites.db and runs the migration on them. Calls made
-  // meanwhile wait for each database's swap.
+  // meanwhile wait for each database's swap. An empty path keeps that database.
   Status ReplaceDatabases(const std::string& panelStaged, const std::string& requisitesStaged);
 
   // ---- key-value table and profiles ----

@@ -381,6 +381,34 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   EXPECT_EQ(app->context().calendar.DayMarksOf(2026), (calendar::DayMarks{{"03.14", "work"}}));
 }
 
+TEST_F(BackupTest, ARestoreStoppedWhileMovingFilesInIsFinishedAtTheNextStart) {
+  AddNote("из копии");
+  config::Settings settings = app->context().settings();
+  settings.Theme = "gold";
+  OkCall("SaveSettings", Json::array({Json(settings)}));
+  const std::string path = NewBackup();
+  ASSERT_FALSE(path.empty());
+  AddNote("после копии");
+  settings.Theme = "light";
+  OkCall("SaveSettings", Json::array({Json(settings)}));
+
+  // A folder where config.json should be stops the swap after the databases and templates
+  // have moved, as a stop of the program would.
+  fs::remove(paths->ConfigFile());
+  fs::create_directories(fs::path(paths->ConfigFile()) / "x");
+  EXPECT_NE(ErrCall("RestoreBackup", Json::array({path})).find("восстановление прервано"), std::string::npos);
+  EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"из копии"}));
+  ASSERT_TRUE(fs::exists(fs::path(dataDir()) / ".restore-ready"));
+
+  // The next start moves the rest in.
+  fs::remove_all(paths->ConfigFile());
+  MakeApp();
+  EXPECT_FALSE(fs::exists(fs::path(dataDir()) / ".restore-ready"));
+  EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"из копии"}));
+  EXPECT_EQ(config::Load(paths->ConfigFile(), "").config.Settings.Theme, "gold");
+  EXPECT_EQ(app->context().settings().Theme, "gold");
+}
+
 TEST_F(BackupTest, ExportAndImportGoThroughTheFileDialogs) {
   AddNote("заметка");
   const std::string saved = dir.file("копия.tar.gz");
