@@ -135,11 +135,16 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
       return out;
     }
   }
-  // Marks that no longer read are let go rather than holding the calendar back.
-  if (auto marks = files::ReadIfExists(cal.marksPath_); marks && *marks)
-    cal.marks_ = calendar::DecodeMarksLenient(**marks);
+  cal.marks_ = cal.readMarks();
   out.Err = cal.parse(text);
   return out;
+}
+
+calendar::MarkFile Calendar::readMarks() const {
+  // Marks that no longer read are let go rather than holding the calendar back; no file is no
+  // marks.
+  auto text = files::ReadIfExists(marksPath_);
+  return text && *text ? calendar::DecodeMarksLenient(**text) : calendar::MarkFile{};
 }
 
 Calendar::yearSets Calendar::buildSets(int year, const YearData& data, const calendar::DayMarks& marks) {
@@ -416,9 +421,7 @@ Status Calendar::Reload() {
   auto text = files::ReadRegularFile(path_.string());
   if (!text) return Fail(text.error());
   // The marks come with the calendar they were made on; none beside it means none.
-  const calendar::MarkFile before = marks_;
-  marks_ = {};
-  if (auto marks = files::ReadIfExists(marksPath_); marks && *marks) marks_ = calendar::DecodeMarksLenient(**marks);
+  const calendar::MarkFile before = std::exchange(marks_, readMarks());
   auto parsed = parse(*text);
   if (!parsed) marks_ = before;
   return parsed;

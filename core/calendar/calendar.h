@@ -138,6 +138,8 @@ class Calendar {
 
   Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client);
 
+  // The marks file beside the calendar file, as far as it reads.
+  [[nodiscard]] calendar::MarkFile readMarks() const;
   // A year's tables from its data with the marks laid over it.
   static yearSets buildSets(int year, const YearData& data, const calendar::DayMarks& marks);
   // Whether a day is worked, given its year's tables (nullptr: the year has no data).

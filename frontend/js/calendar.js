@@ -6,7 +6,7 @@
 // the address a calendar program subscribes to. `importCalendarFile` loads a year from a file
 // (the settings' button). Everything is drawn again when the core sends "calendar:changed".
 
-import { app, errToast, esc, fmtDate, on, toast, todayISO } from './common.js';
+import { app, errToast, esc, fmtDate, on, takeDownload, toast, todayISO } from './common.js';
 import { bridgeKind } from './bridge.js';
 import { monthGrid } from './datepicker.js';
 import { confirm, modal } from './ui.js';
@@ -168,17 +168,7 @@ function exportIcs() {
   app()
     .ExportTracksIcs()
     .then(function (where) {
-      if (!where) return;
-      // Browser mode: the core saved the file for one download at this address.
-      if (where.indexOf('/download/') === 0) {
-        var a = document.createElement('a');
-        a.href = where;
-        a.download = '';
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        return;
-      }
+      if (!where || takeDownload(where)) return;
       toast('Календарь сохранён: ' + where, 'ok');
     }, errToast());
 }

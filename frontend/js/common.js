@@ -4,6 +4,8 @@
 // Every failed call shows the core's text in an error toast (a BridgeError prints as that
 // text, so a list's prefix is simply put in front of it: errToast('Профили: ')).
 
+import { bridgeKind } from './bridge.js';
+
 export { app, on, off } from './bridge.js';
 
 export function $(id) {
@@ -78,6 +80,22 @@ export function plural(n, one, few, many) {
 export function daysPhrase(days) {
   var n = days < 0 ? -days : days;
   return (days < 0 ? 'просрочено ' : 'осталось ') + n + ' ' + plural(n, 'день', 'дня', 'дней');
+}
+
+// ---- files the core saved ----------------------------------------------------------------------
+
+// In browser mode there is no save dialog: an export answers with the address of a one-time
+// download instead of the path it wrote, and that address is fetched as a file here. Whether
+// `where` was such an address.
+export function takeDownload(where) {
+  if (bridgeKind !== 'browser' || typeof where !== 'string' || where.indexOf('/download/') !== 0) return false;
+  var a = document.createElement('a');
+  a.href = where;
+  a.download = '';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  return true;
 }
 
 // ---- toasts --------------------------------------------------------------------------------

@@ -5,10 +5,9 @@
 // Most controls take effect only with "Сохранить настройки" (the daily backup switch too); the
 // tab order, the vault lock, the calendar update and the backup buttons act at once.
 
-import { bridgeKind } from './bridge.js';
-import { $, app, errToast, esc, fmtDate, on, toast } from './common.js';
+import { $, app, errToast, esc, fmtDate, on, takeDownload, toast } from './common.js';
 import { TAB_LABELS, applyTabOrder } from './tabbar.js';
-import { modal } from './ui.js';
+import { ask } from './ui.js';
 import { disableDialog, setPasswordDialog } from './vault.js';
 // The production calendar from a file, for workstations without the network.
 import { importCalendarFile } from './calendar.js';
@@ -309,28 +308,16 @@ function backupNow() {
 
 // Asks before the data is replaced; resolves true when the user confirmed.
 function confirmRestore(backup) {
-  return new Promise(function (resolve) {
-    var m = modal(
-      '<h3>Восстановить из копии?</h3>' +
-        '<p class="modal-text">Все данные панели будут заменены копией от ' + esc(backupWhen(backup.created)) +
-        '. Текущие данные перед этим сохраняются отдельной копией в папке backups.</p>' +
-        '<p class="backup-note">Ключ хранилища паролей в копию не входит: он хранится в системе, ' +
-        'отдельно от данных. Если восстановить копию под другой учётной записью или на другом ' +
-        'компьютере, пароли из хранилища останутся нечитаемыми.</p>' +
-        '<div class="modal-actions">' +
-        '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
-        '<button type="button" class="btn danger" data-act="ok">Восстановить</button>' +
-        '</div>'
-    );
-    m.box.addEventListener('click', function (e) {
-      var act = e.target.closest('[data-act]');
-      if (!act) return;
-      m.close();
-      resolve(act.dataset.act === 'ok');
-    });
-    var cancel = m.box.querySelector('[data-act="cancel"]');
-    if (cancel) cancel.focus();
-  });
+  return ask(
+    'Восстановить из копии?',
+    '<p class="modal-text">Все данные панели будут заменены копией от ' + esc(backupWhen(backup.created)) +
+      '. Текущие данные перед этим сохраняются отдельной копией в папке backups.</p>' +
+      '<p class="backup-note">Ключ хранилища паролей в копию не входит: он хранится в системе, ' +
+      'отдельно от данных. Если восстановить копию под другой учётной записью или на другом ' +
+      'компьютере, пароли из хранилища останутся нечитаемыми.</p>',
+    'Восстановить',
+    true
+  );
 }
 
 function restore(backup, button) {
@@ -352,18 +339,8 @@ function exportBackup() {
     return app().ExportBackup();
   }).then(function (shown) {
     if (!shown) return; // cancelled
-    // Browser mode answers with the address that downloads the file.
-    if (bridgeKind === 'browser' && /^\/download\//.test(shown)) {
-      var a = document.createElement('a');
-      a.href = shown;
-      a.download = '';
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      toast('Резервная копия сохраняется', 'ok');
-    } else {
-      toast('Резервная копия сохранена: ' + shown, 'ok');
-    }
+    if (takeDownload(shown)) toast('Резервная копия сохраняется', 'ok');
+    else toast('Резервная копия сохранена: ' + shown, 'ok');
   }, errToast());
 }
 

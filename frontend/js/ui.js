@@ -41,14 +41,16 @@ export function modal(html) {
   };
 }
 
-export function confirm(text, okLabel) {
+// A yes/no question with its title and body (markup, escaped by the caller); resolves true when
+// confirmed. The confirming button has the focus, or with `focusCancel` the safe one.
+export function ask(title, body, okLabel, focusCancel) {
   return new Promise(function (resolve) {
     var m = modal(
-      '<h3>Подтверждение</h3>' +
-        '<p class="modal-text">' + esc(text) + '</p>' +
+      '<h3>' + esc(title) + '</h3>' +
+        body +
         '<div class="modal-actions">' +
         '<button type="button" class="btn" data-act="cancel">Отмена</button>' +
-        '<button type="button" class="btn danger" data-act="ok">' + esc(okLabel || 'Удалить') + '</button>' +
+        '<button type="button" class="btn danger" data-act="ok">' + esc(okLabel) + '</button>' +
         '</div>'
     );
     m.box.addEventListener('click', function (e) {
@@ -57,9 +59,13 @@ export function confirm(text, okLabel) {
       m.close();
       resolve(act.dataset.act === 'ok');
     });
-    var ok = m.box.querySelector('[data-act="ok"]');
-    if (ok) ok.focus();
+    var focused = m.box.querySelector(focusCancel ? '[data-act="cancel"]' : '[data-act="ok"]');
+    if (focused) focused.focus();
   });
+}
+
+export function confirm(text, okLabel) {
+  return ask('Подтверждение', '<p class="modal-text">' + esc(text) + '</p>', okLabel || 'Удалить');
 }
 
 export function prompt(title, value) {

@@ -204,6 +204,15 @@ TEST_F(BackupTest, BrokenOrForeignArchivesAreRefusedAndChangeNothing) {
     std::string says;  // a part of the refusal
   };
   const std::string goodBytes = ReadFile(good);
+  // The good copy with one more member, named in its manifest.
+  auto withMember = [&](std::string name) {
+    return [&, name](const std::string& p) {
+      auto m = members;
+      m[name] = "вне папки";
+      m["manifest.json"] = ManifestFor(m);
+      WriteTarGz(p, AsMembers(m));
+    };
+  };
   std::vector<Case> cases{
       {"truncated", [&](const std::string& p) { WriteFile(p, goodBytes.substr(0, goodBytes.size() / 2)); },
        "повреждён"},
@@ -229,30 +238,9 @@ TEST_F(BackupTest, BrokenOrForeignArchivesAreRefusedAndChangeNothing) {
          WriteTarGz(p, AsMembers(m));
        },
        "более новой версией"},
-      {"dot-dot path",
-       [&](const std::string& p) {
-         auto m = members;
-         m["../escaped.txt"] = "вне папки";
-         m["manifest.json"] = ManifestFor(m);
-         WriteTarGz(p, AsMembers(m));
-       },
-       "недопустимый путь"},
-      {"dot-dot inside templates",
-       [&](const std::string& p) {
-         auto m = members;
-         m["templates/../../escaped.txt"] = "вне папки";
-         m["manifest.json"] = ManifestFor(m);
-         WriteTarGz(p, AsMembers(m));
-       },
-       "недопустимый путь"},
-      {"absolute path",
-       [&](const std::string& p) {
-         auto m = members;
-         m[dir.file("escaped.txt")] = "вне папки";
-         m["manifest.json"] = ManifestFor(m);
-         WriteTarGz(p, AsMembers(m));
-       },
-       "недопустимый путь"},
+      {"dot-dot path", withMember("../escaped.txt"), "недопустимый путь"},
+      {"dot-dot inside templates", withMember("templates/../../escaped.txt"), "недопустимый путь"},
+      {"absolute path", withMember(dir.file("escaped.txt")), "недопустимый путь"},
       {"symbolic link",
        [&](const std::string& p) {
          auto v = AsMembers(members);
