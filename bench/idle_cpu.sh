@@ -25,32 +25,35 @@ velmora="$build/host/velmora"
 [[ -x "$velmora" ]] || { echo "missing $velmora (build it first)" >&2; exit 1; }
 work="$WITH_DESKTOP_TMP/bench"
 mkdir -p "$work/data"
-ticks=$(getconf CLK_TCK)
 
 # shellcheck source=bench/processes.sh
 source "$root/bench/processes.sh"
 
-# Clock ticks of user and system time of the processes given.
-cpu_ticks() {
-  local total=0 pid t
+# One line per thread of the processes given: "<pid>/<tid> <ns on the CPU> <times scheduled in>",
+# from /proc/PID/task/*/schedstat. Nanoseconds, because clock ticks (10 ms) are too coarse for
+# a program that should run for a few milliseconds a minute.
+thread_stats() {
+  local pid task
   for pid in "$@"; do
-    # Fields 14 and 15 of /proc/PID/stat, counted after the command name's closing parenthesis.
-    t=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{print $12 + $13}' || true)
-    total=$((total + ${t:-0}))
+    for task in /proc/"$pid"/task/*; do
+      read -r run _ slices <"$task/schedstat" 2>/dev/null && echo "$pid/${task##*/} $run $slices"
+    done
   done
-  echo "$total"
 }
 
-# Times the threads of the process were scheduled in: the second field after the run and wait
-# times in /proc/PID/task/*/schedstat.
-wakeups() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $3} END {print n + 0}'
+# What the threads alive at the end used since the first snapshot (a thread started in between
+# counts from zero): "<ns> <times scheduled in> <threads that ended in between>". A thread that
+# ended took its last figures with it; the count says how many did.
+usage_between() {
+  awk 'NR == FNR { run[$1] = $2; slices[$1] = $3; next }
+       { ns += $2 - run[$1]; n += $3 - slices[$1]; seen[$1] = 1 }
+       END { for (t in run) if (!(t in seen)) gone++; printf "%d %d %d\n", ns, n, gone }' "$1" "$2"
 }
 
 # Runs the panel idle for $seconds with the environment given; prints
-# "<own ticks> <all ticks> <wake-ups>".
+# "<own ns> <own wake-ups> <own threads ended> <ns with its helpers>".
 measure() {
-  local pid tree own0 all0 wake0 own1 all1 wake1
+  local pid tree
   rm -rf "$work/data" && mkdir -p "$work/data"
   env "$@" "$velmora" --data-dir "$work/data" >"$work/out" 2>"$work/err" &
   pid=$!
@@ -59,24 +62,28 @@ measure() {
   sleep 5
   kill -0 "$pid" 2>/dev/null || { echo "velmora ended early:" >&2; cat "$work/err" >&2; exit 1; }
   tree=$(descendants "$pid")
-  own0=$(cpu_ticks "$pid"); all0=$(cpu_ticks $tree); wake0=$(wakeups "$pid")
+  thread_stats "$pid" >"$work/own0"; thread_stats $tree >"$work/all0"
   sleep "$seconds"
-  own1=$(cpu_ticks "$pid"); all1=$(cpu_ticks $tree); wake1=$(wakeups "$pid")
+  thread_stats "$pid" >"$work/own1"; thread_stats $tree >"$work/all1"
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-  echo "$((own1 - own0)) $((all1 - all0)) $((wake1 - wake0))"
+  local all
+  read -r all _ < <(usage_between "$work/all0" "$work/all1")
+  echo "$(usage_between "$work/own0" "$work/own1") $all"
 }
 
-read -r own all wake < <(measure VELMORA_EDGE_POLL=)
-read -r pown pall pwake < <(measure VELMORA_EDGE_POLL=1)
+read -r own wake gone all < <(measure VELMORA_EDGE_POLL=)
+read -r pown pwake pgone pall < <(measure VELMORA_EDGE_POLL=1)
 
-awk -v own="$own" -v all="$all" -v wake="$wake" -v pown="$pown" -v pall="$pall" -v pwake="$pwake" \
-    -v hz="$ticks" -v s="$seconds" 'BEGIN {
-  share = 100 * own / hz / s; pshare = 100 * pown / hz / s
+awk -v own="$own" -v all="$all" -v wake="$wake" -v gone="$gone" -v pown="$pown" -v pall="$pall" -v pwake="$pwake" \
+    -v pgone="$pgone" -v s="$seconds" 'BEGIN {
+  ns = 1e9 * s
+  share = 100 * own / ns; pshare = 100 * pown / ns
   printf "idle over %d s, panel collapsed             waiting for motion   polling every 50 ms (reference)\n", s
   printf "  velmora process, %% of one core            %8.3f %%           %8.3f %%\n", share, pshare
-  printf "  with its WebKit helpers, %% of one core    %8.3f %%           %8.3f %%\n", 100 * all / hz / s, 100 * pall / hz / s
+  printf "  with its WebKit helpers, %% of one core    %8.3f %%           %8.3f %%\n", 100 * all / ns, 100 * pall / ns
   printf "  wake-ups of the program'\''s threads         %8d             %8d\n", wake, pwake
+  printf "  the program'\''s threads that ended           %8d             %8d\n", gone, pgone
   printf "target: velmora at or below 0.050 %% and at least 10x below polling: %s (%s)\n",
          (share <= 0.05 && (pown == 0 || own * 10 <= pown)) ? "met" : "NOT met",
-         own == 0 ? "no CPU ticks measured" : sprintf("%.1fx below", pown / own)
+         own == 0 ? "no CPU time measured" : sprintf("%.1fx below", pown / own)
 }'

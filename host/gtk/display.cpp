@@ -11,6 +11,7 @@ bool OpenDisplay() {
   // The desktop shell talks to X on connections of its own from several threads.
   XInitThreads();
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+  ::setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", /*overwrite=*/0);
   gdk_set_allowed_backends("x11");
   return gtk_init_check(nullptr, nullptr);
 }

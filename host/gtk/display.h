@@ -9,7 +9,11 @@ namespace velmora::gtk {
 // shell's threads (before any other X call), only the X11 backend
 // (the panel places itself with X11 calls), and WebKit's DMA-BUF renderer off unless the
 // user chose otherwise with WEBKIT_DISABLE_DMABUF_RENDERER (it fails on X servers without
-// GPU buffers, such as Xvfb and many remote desktops). Call once on the main thread before
+// GPU buffers, such as Xvfb and many remote desktops). WebKit's watch over the whole system's
+// memory is off too unless the user turns it on with WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=0:
+// it reads /proc/meminfo every few seconds from a thread of this process all day long, only
+// to tell the page to drop caches this panel does not keep (its cache model keeps none).
+// Call once on the main thread before
 // any other thread starts (it changes the environment). False when no display can be opened.
 bool OpenDisplay();
 
