@@ -1,5 +1,5 @@
 // Round trips of bound calls, side by side: from the page through the real window's native
-// bridge (script message -> worker -> answer evaluated in the page), and over browser mode's
+// bridge (script message -> worker -> answer as the reply to the message), and over browser mode's
 // loopback HTTP. For each path, CALLS round trips (default 1,000) of a flag call
 // (`IsCollapsed`) and of `ListTrackStates` with TRACKS tracks (default 20), one at a time;
 // prints the median and the 99th percentile beside the target for the native bridge (a flag

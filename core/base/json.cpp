@@ -37,20 +37,6 @@ Result<Json> ParseJson(std::string_view text) {
   }
 }
 
-Result<Json> ParseJsonOutline(std::string_view text) {
-  // The callback parser walks the text without recursion; a container it declines is not
-  // built, and neither is anything inside it.
-  const Json::parser_callback_t keepShallow = [](int depth, Json::parse_event_t event, Json&) {
-    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    return !opens || depth < kMaxJsonDepth;
-  };
-  try {
-    return Json::parse(text.begin(), text.end(), keepShallow);
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(e.what());
-  }
-}
-
 std::string CompactJson(const Json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

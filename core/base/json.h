@@ -34,11 +34,6 @@ Result<Json> ParseJson(std::string_view text);
 // refuses); a scan of brackets outside strings, for any text.
 bool JsonNestsTooDeep(std::string_view text);
 
-// The text read with every array and object nested deeper than kMaxJsonDepth left out, so
-// that the parts around a refused value (a call's id) can still be answered; the parser's
-// error for text that is not JSON.
-Result<Json> ParseJsonOutline(std::string_view text);
-
 // Compact text of a value (lists stored inside a row).
 std::string CompactJson(const Json& j);
 

@@ -16,15 +16,14 @@
 //
 // Transports, chosen once at load:
 //   native (the desktop window: window.webkit.messageHandlers.velmora exists) — each call is
-//     posted as {id, op, args}; the host answers it exactly once by running
-//     Velmora.__settle(id, ok, value) (ok true: value is the result; false: value is the
-//     error text) and sends an event by running Velmora.__dispatch(name, payloadArray);
+//     posted as {op, args}; postMessage returns a promise the host resolves with the JSON
+//     text [true, result] or [false, error text], and the host sends an event by running
+//     Velmora.__dispatch(name, payloadArray);
 //   browser (served over loopback HTTP) — POST /api/call with {op, args}, and one
 //     EventSource on /api/events that is opened again whenever it fails.
 //
 // Page modules import what they need from here (through common.js). The global
-// window.Velmora is only the door for the host's scripts and for automation: __settle,
-// __dispatch, __bridge, app, on, off and, once the shell's first render is on screen, ready.
+// window.Velmora is only the door for the host's scripts and for automation: __dispatch, __bridge, app, on, off and, once the shell's first render is on screen, ready.
 
 // The generated list; it leaves the names in window.Velmora.__ops.
 import '../ops.js';
@@ -55,28 +54,29 @@ function textOf(value) {
 
 // ---- native transport ------------------------------------------------------------------
 
-var pending = Object.create(null); // call id -> {resolve, reject}
-var nextId = 1;
-
 function nativeCall(op, args) {
-  return new Promise(function (resolve, reject) {
-    var id = nextId++;
-    pending[id] = { resolve: resolve, reject: reject };
-    try {
-      window.webkit.messageHandlers.velmora.postMessage({ id: id, op: op, args: args });
-    } catch (e) {
-      delete pending[id];
-      reject(BridgeError('не удалось передать вызов ' + op + ': ' + textOf(e && e.message ? e.message : e)));
+  var sent;
+  try {
+    sent = window.webkit.messageHandlers.velmora.postMessage({ op: op, args: args });
+  } catch (e) {
+    return Promise.reject(BridgeError('не удалось передать вызов ' + op + ': ' + textOf(e && e.message ? e.message : e)));
+  }
+  return Promise.resolve(sent).then(
+    function (text) {
+      var answer = null;
+      try {
+        answer = JSON.parse(text);
+      } catch (e) {
+        answer = null;
+      }
+      if (!Array.isArray(answer)) throw BridgeError('нет ответа программы на вызов ' + op);
+      if (answer[0] === true) return answer[1] === undefined ? null : answer[1];
+      throw BridgeError(textOf(answer[1]) || 'неизвестная ошибка');
+    },
+    function (e) {
+      throw BridgeError('нет ответа программы на вызов ' + op + ': ' + textOf(e && e.message ? e.message : e));
     }
-  });
-}
-
-function settle(id, ok, value) {
-  var p = pending[id];
-  if (!p) return; // unknown or already settled
-  delete pending[id];
-  if (ok) p.resolve(value === undefined ? null : value);
-  else p.reject(BridgeError(textOf(value) || 'неизвестная ошибка'));
+  );
 }
 
 // ---- browser transport -----------------------------------------------------------------
@@ -263,7 +263,6 @@ V.app = app;
 V.on = on;
 V.off = off;
 V.BridgeError = BridgeError;
-V.__settle = settle;
 V.__dispatch = dispatch;
 // Events the host sent before this module ran.
 (window.__velmoraEarly || []).splice(0).forEach(function (event) {

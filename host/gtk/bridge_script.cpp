@@ -2,48 +2,14 @@
 
 namespace velmora::gtk {
 
-namespace {
-
-// Ids the page counts up from 1; anything outside what a double holds exactly is not one.
-constexpr std::int64_t kMaxId = (std::int64_t{1} << 53);
-
-std::optional<std::int64_t> callId(const Json& message) {
-  const Json* id = message.is_object() ? FindKey(message, "id") : nullptr;
-  if (!id) return std::nullopt;
-  if (id->is_number_integer()) {
-    const auto v = id->get<std::int64_t>();
-    if (v >= 0 && v <= kMaxId) return v;
-  } else if (id->is_number_float()) {
-    // JSON.stringify writes integral doubles without a fraction, but a value from another
-    // encoder may arrive as 12.0.
-    const double v = id->get<double>();
-    if (v >= 0 && v <= static_cast<double>(kMaxId) && v == static_cast<double>(static_cast<std::int64_t>(v)))
-      return static_cast<std::int64_t>(v);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<BridgeCall> ParseBridgeCall(std::string_view message) {
-  auto parsed = ParseJson(message);
-  if (!parsed && JsonNestsTooDeep(message)) {
-    // Refused for its nesting, the call is still answered when its id can be read.
-    const auto outline = ParseJsonOutline(message);
-    const auto id = outline ? callId(*outline) : std::nullopt;
-    if (!id) return std::nullopt;
-    BridgeCall refused;
-    refused.id = *id;
-    refused.error = "некорректный вызов: " + parsed.error().message;
-    return refused;
-  }
-  if (!parsed) return std::nullopt;
-  const auto id = callId(*parsed);
-  if (!id) return std::nullopt;
-
+BridgeCall ParseBridgeCall(std::string_view message) {
   BridgeCall call;
-  call.id = *id;
-  const Json* op = FindKey(*parsed, "op");
+  auto parsed = ParseJson(message);
+  if (!parsed) {
+    call.error = "некорректный вызов: " + parsed.error().message;
+    return call;
+  }
+  const Json* op = parsed->is_object() ? FindKey(*parsed, "op") : nullptr;
   if (!op || !op->is_string() || op->get_ref<const std::string&>().empty()) {
     call.error = "некорректный вызов: нет имени операции";
     return call;
@@ -59,12 +25,13 @@ std::optional<BridgeCall> ParseBridgeCall(std::string_view message) {
   return call;
 }
 
-std::string EncodeForScript(const Json& value) { return HtmlSafeJson(value, -1, /*asciiOnly=*/true); }
-
-std::string SettleScript(std::int64_t id, bool ok, const Json& value) {
-  return "(function(V){if(V&&V.__settle)V.__settle(" + std::to_string(id) + "," + (ok ? "true" : "false") + "," +
-         EncodeForScript(value) + ");})(window.Velmora);";
+std::string AnswerText(bool ok, const Json& value) {
+  // Written around the value's own text rather than into a new array: a long list would be
+  // copied for nothing.
+  return (ok ? "[true," : "[false,") + CompactJson(value) + "]";
 }
+
+std::string EncodeForScript(const Json& value) { return HtmlSafeJson(value, -1, /*asciiOnly=*/true); }
 
 std::string DispatchScript(std::string_view name, const Json& payload) {
   Json values = payload;

@@ -1,6 +1,7 @@
 #include "host/gtk/native_bridge.h"
 
 #include <deque>
+#include <unordered_map>
 #include <exception>
 #include <string>
 #include <utility>
@@ -15,73 +16,86 @@ namespace velmora::gtk {
 // Touched on the main thread only.
 struct NativeBridge::State {
   WebKitWebView* view = nullptr;  // null once the bridge is gone
-  // Counts the pages loaded into the view: an answer for a call of an earlier page must not
-  // settle a call of the present page that happens to have the same id.
-  std::uint64_t generation = 0;
   bool pageReady = false;
   // Events sent while no page could take them (before the first page has loaded, while a
   // new one loads), oldest first, delivered once it has. A note the scheduler raises at
   // start is marked announced at once and not raised again that day: dropping its event
   // would lose it.
   std::deque<std::string> waiting;
-  std::function<void()> firstSettled;  // run once, then cleared
+  // The calls being run, by a number of the bridge's own: the reply objects stay on this
+  // thread, and only the number travels to the worker.
+  std::unordered_map<std::uint64_t, PendingReply> replies;
+  std::uint64_t lastCall = 0;
+  std::function<void()> firstAnswered;  // run once, then cleared
 };
 
 namespace {
 
-// The finish of every evaluation; `hook` (may be null) is run after a successful one.
-void evaluated(GObject* source, GAsyncResult* result, gpointer hook) {
+// The finish of an event's evaluation.
+void evaluated(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value) g_object_unref(value);
-  auto* fn = static_cast<std::function<void()>*>(hook);
   if (error) {
     logging::Errorf("мост страницы: {}", error->message);
     g_error_free(error);
-  } else if (fn) {
-    (*fn)();
   }
-  delete fn;
 }
 
-void evaluate(WebKitWebView* view, const std::string& script, std::function<void()> after = nullptr) {
-  auto* hook = after ? new std::function<void()>(std::move(after)) : nullptr;
+void evaluate(WebKitWebView* view, const std::string& script) {
   webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, evaluated, hook);
+                                      nullptr, evaluated, nullptr);
 }
 
-// Answers call `id` of page `generation`, if that page is still the one shown.
-void settle(const std::shared_ptr<NativeBridge::State>& state, std::uint64_t generation, std::int64_t id, bool ok,
-            Json value) {
-  PostToMain([state, generation, id, ok, value = std::move(value)] {
-    if (!state->view || state->generation != generation) return;
-    std::function<void()> after;
-    if (state->firstSettled) after = std::exchange(state->firstSettled, nullptr);
-    evaluate(state->view, SettleScript(id, ok, value), std::move(after));
-  });
+// Answers call `call`, if the bridge still holds it. The page's promise resolves with the
+// answer's text, which the page parses itself: one string crosses to the page, rather than a
+// script it would have to compile.
+void answer(const std::shared_ptr<NativeBridge::State>& state, std::uint64_t call, bool ok, const Json& value) {
+  auto it = state->replies.find(call);
+  if (it == state->replies.end()) return;
+  const std::string text = AnswerText(ok, value);
+  JSCValue* reply = jsc_value_new_string(it->second.context, text.c_str());
+  webkit_script_message_reply_return_value(it->second.reply, reply);
+  g_object_unref(reply);
+  state->replies.erase(it);
+  if (state->firstAnswered) std::exchange(state->firstAnswered, nullptr)();
 }
 
 }  // namespace
+
+NativeBridge::PendingReply::PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+    : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+
+NativeBridge::PendingReply::~PendingReply() {
+  // A call never answered (the bridge went first) gets WebKit's empty answer, which the page
+  // turns into an error.
+  if (reply) webkit_script_message_reply_unref(reply);
+  if (context) g_object_unref(context);
+}
+
+NativeBridge::PendingReply::PendingReply(PendingReply&& other) noexcept
+    : reply(std::exchange(other.reply, nullptr)), context(std::exchange(other.context, nullptr)) {}
 
 NativeBridge::NativeBridge(WebKitWebView* view, OperationTable& ops, WorkerPool& pool)
     : view_(view), ops_(ops), pool_(pool), state_(std::make_shared<State>()) {
   state_->view = view;
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  const std::string signal = std::string("script-message-received::") + kBridgeHandlerName;
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   messageHandler_ = g_signal_connect(manager, signal.c_str(), G_CALLBACK(onMessage), this);
-  webkit_user_content_manager_register_script_message_handler(manager, kBridgeHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandlerName, nullptr);
   loadHandler_ = g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
 }
 
 NativeBridge::~NativeBridge() {
   state_->view = nullptr;
+  state_->replies.clear();
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
   webkit_user_content_manager_unregister_script_message_handler(manager, kBridgeHandlerName);
   g_signal_handler_disconnect(manager, messageHandler_);
   g_signal_handler_disconnect(view_, loadHandler_);
 }
 
-void NativeBridge::OnFirstSettled(std::function<void()> hook) { state_->firstSettled = std::move(hook); }
+void NativeBridge::OnFirstAnswered(std::function<void()> hook) { state_->firstAnswered = std::move(hook); }
 
 void NativeBridge::Emit(std::string_view name, const Json& payload) {
   PostToMain([state = state_, script = DispatchScript(name, payload)]() mutable {
@@ -100,7 +114,6 @@ void NativeBridge::Emit(std::string_view name, const Json& payload) {
 void NativeBridge::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& state = *static_cast<NativeBridge*>(self)->state_;
   if (event == WEBKIT_LOAD_COMMITTED) {
-    ++state.generation;
     state.pageReady = false;
   } else if (event == WEBKIT_LOAD_FINISHED) {
     state.pageReady = true;
@@ -109,34 +122,35 @@ void NativeBridge::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
   }
 }
 
-void NativeBridge::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+gboolean NativeBridge::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                 gpointer self) {
   auto* bridge = static_cast<NativeBridge*>(self);
   // Only the program's own page may call the core; the view never navigates elsewhere, but
-  // a message that somehow comes from another page is dropped unanswered.
+  // a message that somehow comes from another page is answered with nothing.
   const char* uri = webkit_web_view_get_uri(bridge->view_);
   if (!uri || !IsAppUri(uri)) {
     logging::Errorf("мост страницы: вызов со страницы {} отклонён", uri ? uri : "(нет адреса)");
-    return;
+    return TRUE;
   }
-  JSCValue* value = webkit_javascript_result_get_js_value(message);
-  gchar* text = value ? jsc_value_to_json(value, 0) : nullptr;
-  bridge->handle(text ? text : "");
+  const std::uint64_t call = ++bridge->state_->lastCall;
+  bridge->state_->replies.emplace(call, PendingReply(reply, jsc_value_get_context(value)));
+  gchar* text = jsc_value_to_json(value, 0);
+  bridge->handle(call, text ? text : "");
   g_free(text);
+  return TRUE;
 }
 
-void NativeBridge::handle(const std::string& text) {
-  auto call = ParseBridgeCall(text);
-  if (!call) {
-    logging::Errorf("мост страницы: вызов без номера отброшен");
+void NativeBridge::handle(std::uint64_t callNumber, const std::string& text) {
+  BridgeCall call = ParseBridgeCall(text);
+  if (!call.error.empty()) {
+    answer(state_, callNumber, false, Json(call.error));
     return;
   }
-  const std::uint64_t generation = state_->generation;
-  if (!call->error.empty()) {
-    settle(state_, generation, call->id, false, Json(call->error));
-    return;
-  }
-  const std::int64_t id = call->id;
-  const bool queued = pool_.Post([this, state = state_, generation, call = std::move(*call)] {
+  // Answers go back through the main thread, where the reply objects live.
+  auto settle = [state = state_, callNumber](bool ok, Json value) {
+    PostToMain([state, callNumber, ok, value = std::move(value)] { answer(state, callNumber, ok, value); });
+  };
+  const bool queued = pool_.Post([this, settle, call = std::move(call)] {
     Result<Json> result = Fail("внутренняя ошибка");
     try {
       result = ops_.Call(call.op, call.args);
@@ -145,12 +159,12 @@ void NativeBridge::handle(const std::string& text) {
       logging::Errorf("вызов {}: {}", call.op, e.what());
     }
     if (result)
-      settle(state, generation, call.id, true, std::move(*result));
+      settle(true, std::move(*result));
     else
-      settle(state, generation, call.id, false, Json(result.error().message));
+      settle(false, Json(result.error().message));
   });
   // Refused only while the program is ending; the page is going away with it.
-  if (!queued) settle(state_, generation, id, false, Json("программа завершается"));
+  if (!queued) answer(state_, callNumber, false, Json("программа завершается"));
 }
 
 }  // namespace velmora::gtk

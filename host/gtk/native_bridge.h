@@ -1,8 +1,8 @@
 #pragma once
 // The page's calls and the core's events inside the desktop window. The page posts each call
-// to the script message handler "velmora"; the call runs on a worker thread; its answer goes
-// back to the main thread and into the page as Velmora.__settle(id, ok, value). Events from
-// any thread reach the page as Velmora.__dispatch(name, payload).
+// to the script message handler "velmora" and gets a promise; the call runs on a worker
+// thread; its answer goes back to the main thread and resolves that promise with the answer's
+// JSON text. Events from any thread reach the page as Velmora.__dispatch(name, payload).
 
 #include <webkit2/webkit2.h>
 
@@ -41,16 +41,29 @@ class NativeBridge final : public EventSink {
   // Never waits for the page.
   void Emit(std::string_view name, const Json& payload) override;
 
-  // Called once on the main thread when the page's first call has been settled inside the
-  // page (the moment the page has started and talks to the core).
-  void OnFirstSettled(std::function<void()> hook);
+  // Called once on the main thread when the page's first call has been answered (the
+  // moment the page has started and talks to the core).
+  void OnFirstAnswered(std::function<void()> hook);
 
+  // A call's reply object, with the script context its answer is made in; held on the main
+  // thread until the call is answered.
+  struct PendingReply {
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
+    PendingReply(PendingReply&& other) noexcept;
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    PendingReply& operator=(PendingReply&&) = delete;
+    ~PendingReply();
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+  };
   struct State;  // shared with the callbacks queued on the main thread
 
  private:
-  static void onMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer self);
+  static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self);
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  void handle(const std::string& text);
+  void handle(std::uint64_t callNumber, const std::string& text);
 
   WebKitWebView* view_;
   OperationTable& ops_;

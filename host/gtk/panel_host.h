@@ -50,8 +50,8 @@ class PanelHost {
 
   // The sink to hand to the core (App::Attach).
   EventSink& events() { return *bridge_; }
-  // Called once when the page's first call has been answered inside the page.
-  void OnPageReady(std::function<void()> hook) { bridge_->OnFirstSettled(std::move(hook)); }
+  // Called once when the page's first call has been answered.
+  void OnPageReady(std::function<void()> hook) { bridge_->OnFirstAnswered(std::move(hook)); }
 
   // Shows the window and raises it.
   void Present();

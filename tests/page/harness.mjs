@@ -127,7 +127,7 @@ export function emulateDesktopHost() {
       velmora: {
         postMessage(msg) {
           calls.push({ op: msg.op, args: msg.args });
-          fetch('/api/call', {
+          return fetch('/api/call', {
             method: 'POST',
             credentials: 'same-origin',
             headers: { 'Content-Type': 'application/json' },
@@ -135,9 +135,9 @@ export function emulateDesktopHost() {
           })
             .then(async (res) => {
               const body = await res.json();
-              window.Velmora.__settle(msg.id, res.ok, res.ok ? body.result : body.error);
+              return JSON.stringify(res.ok ? [true, body.result] : [false, body.error]);
             })
-            .catch((e) => window.Velmora.__settle(msg.id, false, String(e)));
+            .catch((e) => JSON.stringify([false, String(e)]));
         },
       },
     },

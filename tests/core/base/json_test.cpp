@@ -71,15 +71,5 @@ TEST(JsonTest, NestingPastTheLimitIsRefused) {
   EXPECT_EQ((*inString)[1], "\"[[");
 }
 
-// The outline keeps what lies around a refused value and drops the value's deep part.
-TEST(JsonTest, OutlineDropsOnlyWhatNestsTooDeep) {
-  const auto outline = ParseJsonOutline(R"({"id":7,"op":"X","args":)" + Nested(80'000) + "}");
-  ASSERT_TRUE(outline);
-  EXPECT_EQ((*outline)["id"], 7);
-  EXPECT_EQ((*outline)["op"], "X");
-  EXPECT_EQ(*ParseJsonOutline(R"({"a":[1,{"b":2}]})"), *ParseJson(R"({"a":[1,{"b":2}]})"));
-  EXPECT_FALSE(ParseJsonOutline("[1,"));
-}
-
 }  // namespace
 }  // namespace velmora

@@ -40,13 +40,14 @@ TEST(EncodeForScriptTest, InvalidUtf8IsReplacedNotRefused) {
   EXPECT_EQ(Json::parse(encoded), Json("ok\uFFFD\uFFFD"));
 }
 
-TEST(SettleScriptTest, CarriesIdFlagAndEncodedValue) {
-  EXPECT_EQ(SettleScript(7, true, Json::array({1, "</b>"})),
-            "(function(V){if(V&&V.__settle)V.__settle(7,true,[1,\"\\u003c/b\\u003e\"]);})(window.Velmora);");
-  EXPECT_EQ(SettleScript(8, false, Json("неверный пароль")),
-            "(function(V){if(V&&V.__settle)V.__settle(8,false,"
-            "\"\\u043d\\u0435\\u0432\\u0435\\u0440\\u043d\\u044b\\u0439 "
-            "\\u043f\\u0430\\u0440\\u043e\\u043b\\u044c\");})(window.Velmora);");
+TEST(AnswerTextTest, IsTheFlagAndTheValueAsJsonText) {
+  EXPECT_EQ(AnswerText(true, Json::array({1, "</b>", nullptr})), R"([true,[1,"</b>",null]])");
+  EXPECT_EQ(AnswerText(true, nullptr), "[true,null]");
+  EXPECT_EQ(Json::parse(AnswerText(false, Json("неверный пароль"))), Json::array({false, "неверный пароль"}));
+  // Whatever the core hands back, the page can parse it.
+  for (const auto& text : kHostile)
+    EXPECT_EQ(Json::parse(AnswerText(true, Json(text))), Json::array({true, text})) << text;
+  EXPECT_EQ(Json::parse(AnswerText(true, Json(std::string("ok\xff")))), Json::array({true, "ok\uFFFD"}));
 }
 
 TEST(DispatchScriptTest, PayloadIsAlwaysAnArray) {
@@ -62,53 +63,38 @@ TEST(DispatchScriptTest, PayloadIsAlwaysAnArray) {
 
 TEST(ParseBridgeCallTest, ReadsCallsAndAnswersMalformedOnesWithAnError) {
   struct Case {
-    const char* message;
-    bool answerable;
-    std::int64_t id;
+    std::string message;
     std::string op;
     Json args;
     std::string error;
   };
-  const Case cases[] = {
-      {R"({"id":1,"op":"GetProfiles","args":[]})", true, 1, "GetProfiles", Json::array(), ""},
-      {R"({"id":2,"op":"SaveNote","args":[5,"t","c"]})", true, 2, "SaveNote", Json::array({5, "t", "c"}), ""},
-      {R"({"id":3,"op":"ListTiles"})", true, 3, "ListTiles", Json::array(), ""},
-      {R"({"id":4,"op":"ListTiles","args":null})", true, 4, "ListTiles", Json::array(), ""},
-      {R"({"id":5.0,"op":"X","args":[]})", true, 5, "X", Json::array(), ""},
-      {R"({"id":6,"op":"X","args":{"a":1}})", true, 6, "X", Json::array(), "некорректные аргументы вызова X"},
-      {R"({"id":7,"args":[]})", true, 7, "", Json::array(), "некорректный вызов: нет имени операции"},
-      {R"({"id":8,"op":"","args":[]})", true, 8, "", Json::array(), "некорректный вызов: нет имени операции"},
-      {R"({"id":9,"op":42})", true, 9, "", Json::array(), "некорректный вызов: нет имени операции"},
-      {R"({"op":"X","args":[]})", false, 0, "", nullptr, ""},
-      {R"({"id":"1","op":"X"})", false, 0, "", nullptr, ""},
-      {R"({"id":-1,"op":"X"})", false, 0, "", nullptr, ""},
-      {R"({"id":1.5,"op":"X"})", false, 0, "", nullptr, ""},
-      {R"({"id":1e300,"op":"X"})", false, 0, "", nullptr, ""},
-      {R"([1,"X",[]])", false, 0, "", nullptr, ""},
-      {"not json", false, 0, "", nullptr, ""},
-      {"", false, 0, "", nullptr, ""},
-  };
-  // Nesting the parser refuses is still answered when the id can be read.
   const std::string deep = std::string(80'000, '[') + std::string(80'000, ']');
-  for (const std::string& message : {R"({"id":10,"op":"X","args":)" + deep + "}", R"({"args":)" + deep + R"(,"id":10})"}) {
-    const auto call = ParseBridgeCall(message);
-    ASSERT_TRUE(call);
-    EXPECT_EQ(call->id, 10);
-    EXPECT_EQ(call->error, "некорректный вызов: JSON вложен глубже 64 уровней");
-  }
-  EXPECT_FALSE(ParseBridgeCall(R"({"op":"X","args":)" + deep + "}"));
+  const Case cases[] = {
+      {R"({"op":"GetProfiles","args":[]})", "GetProfiles", Json::array(), ""},
+      {R"({"op":"SaveNote","args":[5,"t","c"]})", "SaveNote", Json::array({5, "t", "c"}), ""},
+      {R"({"op":"ListTiles"})", "ListTiles", Json::array(), ""},
+      {R"({"op":"ListTiles","args":null})", "ListTiles", Json::array(), ""},
+      {R"({"op":"X","args":{"a":1}})", "", nullptr, "некорректные аргументы вызова X"},
+      {R"({"op":"X","args":"not a list"})", "", nullptr, "некорректные аргументы вызова X"},
+      {R"({"args":[]})", "", nullptr, "некорректный вызов: нет имени операции"},
+      {R"({"op":"","args":[]})", "", nullptr, "некорректный вызов: нет имени операции"},
+      {R"({"op":42})", "", nullptr, "некорректный вызов: нет имени операции"},
+      {R"(["X",[]])", "", nullptr, "некорректный вызов: нет имени операции"},
+      {R"("X")", "", nullptr, "некорректный вызов: нет имени операции"},
+      {R"({"op":"X","args":)" + deep + "}", "", nullptr, "некорректный вызов: JSON вложен глубже 64 уровней"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    const auto call = ParseBridgeCall(c.message);
-    ASSERT_EQ(call.has_value(), c.answerable);
-    if (!call) continue;
-    EXPECT_EQ(call->id, c.id);
-    EXPECT_EQ(call->error, c.error);
+    SCOPED_TRACE(c.message.substr(0, 60));
+    const BridgeCall call = ParseBridgeCall(c.message);
+    EXPECT_EQ(call.error, c.error);
     if (c.error.empty()) {
-      EXPECT_EQ(call->op, c.op);
-      EXPECT_EQ(call->args, c.args);
+      EXPECT_EQ(call.op, c.op);
+      EXPECT_EQ(call.args, c.args);
     }
   }
+  // Text that is not JSON at all is answered too, with the parser's reason.
+  for (const std::string message : {"not json", ""})
+    EXPECT_TRUE(ParseBridgeCall(message).error.starts_with("некорректный вызов: ")) << message;
 }
 
 }  // namespace

@@ -86,12 +86,7 @@ constexpr std::string_view kTestPage = R"(<!doctype html>
     await Promise.all([a.Slow().then(function () { order.push('slow'); }), a.Fast().then(function () { order.push('fast'); })]);
     out.order = order;
     // A message the bridge script would never send still gets an answer.
-    out.badArgs = await new Promise(function (resolve) {
-      V.__settle = (function (orig) {
-        return function (id, ok, value) { if (id === 999999) resolve([ok, value]); else orig(id, ok, value); };
-      })(V.__settle);
-      window.webkit.messageHandlers.velmora.postMessage({ id: 999999, op: 'Echo', args: 'not a list' });
-    });
+    out.badArgs = JSON.parse(await window.webkit.messageHandlers.velmora.postMessage({ op: 'Echo', args: 'not a list' }));
     await a.Emit('test:event', [hostile, { n: 7 }]);
     await a.Emit('test:event', 'single');
     await new Promise(function (r) { setTimeout(r, 200); });
