@@ -61,9 +61,13 @@ std::optional<BridgeCall> ParseBridgeCall(std::string_view message) {
 
 std::string EncodeForScript(const Json& value) { return HtmlSafeJson(value, -1, /*asciiOnly=*/true); }
 
-std::string SettleScript(std::int64_t id, bool ok, const Json& value) {
+std::string SettleScript(std::int64_t id, bool ok, std::string_view valueJson) {
   return "(function(V){if(V&&V.__settle)V.__settle(" + std::to_string(id) + "," + (ok ? "true" : "false") + "," +
-         EncodeForScript(value) + ");})(window.Velmora);";
+         HtmlSafeJsonText(valueJson, /*asciiOnly=*/true) + ");})(window.Velmora);";
+}
+
+std::string SettleScript(std::int64_t id, bool ok, const Json& value) {
+  return SettleScript(id, ok, std::string_view(CompactJson(value)));
 }
 
 std::string DispatchScript(std::string_view name, const Json& payload) {

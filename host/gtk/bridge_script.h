@@ -35,6 +35,9 @@ std::string EncodeForScript(const Json& value);
 
 // The script that settles call `id`: Velmora.__settle(id, ok, value), where value is the
 // result when ok and the error text otherwise. Does nothing on a page without the bridge.
+// `valueJson` is the value's compact JSON text (as an operation answers); the Json form
+// writes it first.
+std::string SettleScript(std::int64_t id, bool ok, std::string_view valueJson);
 std::string SettleScript(std::int64_t id, bool ok, const Json& value);
 
 // The script that delivers an event: Velmora.__dispatch(name, payload). A payload that is not

@@ -50,15 +50,21 @@ void evaluate(WebKitWebView* view, const std::string& script, std::function<void
                                       nullptr, evaluated, hook);
 }
 
-// Answers call `id` of page `generation`, if that page is still the one shown.
+// Answers call `id` of page `generation`, if that page is still the one shown; `value` is the
+// JSON text of the result, or of the error text.
 void settle(const std::shared_ptr<NativeBridge::State>& state, std::uint64_t generation, std::int64_t id, bool ok,
-            Json value) {
-  PostToMain([state, generation, id, ok, value = std::move(value)] {
+            const std::string& value) {
+  PostToMain([state, generation, id, script = SettleScript(id, ok, std::string_view(value))]() mutable {
     if (!state->view || state->generation != generation) return;
     std::function<void()> after;
     if (state->firstSettled) after = std::exchange(state->firstSettled, nullptr);
-    evaluate(state->view, SettleScript(id, ok, value), std::move(after));
+    evaluate(state->view, script, std::move(after));
   });
+}
+
+void settleError(const std::shared_ptr<NativeBridge::State>& state, std::uint64_t generation, std::int64_t id,
+                 const std::string& message) {
+  settle(state, generation, id, false, CompactJson(Json(message)));
 }
 
 }  // namespace
@@ -132,12 +138,12 @@ void NativeBridge::handle(const std::string& text) {
   }
   const std::uint64_t generation = state_->generation;
   if (!call->error.empty()) {
-    settle(state_, generation, call->id, false, Json(call->error));
+    settleError(state_, generation, call->id, call->error);
     return;
   }
   const std::int64_t id = call->id;
   const bool queued = pool_.Post([this, state = state_, generation, call = std::move(*call)] {
-    Result<Json> result = Fail("внутренняя ошибка");
+    Result<std::string> result = Fail("внутренняя ошибка");
     try {
       result = ops_.Call(call.op, call.args);
     } catch (const std::exception& e) {
@@ -145,12 +151,12 @@ void NativeBridge::handle(const std::string& text) {
       logging::Errorf("вызов {}: {}", call.op, e.what());
     }
     if (result)
-      settle(state, generation, call.id, true, std::move(*result));
+      settle(state, generation, call.id, true, *result);
     else
-      settle(state, generation, call.id, false, Json(result.error().message));
+      settleError(state, generation, call.id, result.error().message);
   });
   // Refused only while the program is ending; the page is going away with it.
-  if (!queued) settle(state_, generation, id, false, Json("программа завершается"));
+  if (!queued) settleError(state_, generation, id, "программа завершается");
 }
 
 }  // namespace velmora::gtk
