@@ -59,7 +59,7 @@ App::App(AppDeps deps)
 
 App::~App() { Shutdown(); }
 
-Result<Json> App::Call(std::string_view op, const Json& args) {
+Result<std::string> App::Call(std::string_view op, const Json& args) {
   const auto it = byName_.find(op);
   if (it == byName_.end()) return Fail("неизвестная операция: " + std::string(op));
   return it->second->call(args);

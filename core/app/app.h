@@ -95,7 +95,7 @@ class App final : public OperationTable {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  Result<Json> Call(std::string_view op, const Json& args) override;
+  Result<std::string> Call(std::string_view op, const Json& args) override;
   [[nodiscard]] std::vector<std::string> OperationNames() const override;
 
   // The host hands over its event receiver (nullptr takes it back); events sent before are

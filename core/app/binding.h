@@ -2,7 +2,8 @@
 // Turns a method of a domain part into an operation the page can call by name: the positional
 // JSON arguments are decoded into the method's parameter types (a record with FromJson, so a
 // key it lacks keeps its zero value; null gives the zero value), the method is called, and
-// its result is encoded as JSON (null for none; lists as arrays, [] when empty). A wrong
+// its result is written as compact JSON text (null for none; lists as arrays, [] when empty;
+// records with their WriteJson, or else their to_json). A wrong
 // number or JSON type of arguments fails before the method runs, so it changes nothing.
 //
 //   Bind(tracks_, &TrackOps::StartTrack)   // Status StartTrack(std::int64_t, const std::string&)
@@ -17,13 +18,14 @@
 #include <utility>
 
 #include "core/base/json.h"
+#include "core/base/json_writer.h"
 #include "core/base/result.h"
 
 namespace velmora {
 
-// A bound operation: the arguments as the page sent them (a JSON array), the result or the
-// error text the page receives.
-using OperationFn = std::function<Result<Json>(const Json& args)>;
+// A bound operation: the arguments as the page sent them (a JSON array), the result's JSON
+// text or the error text the page receives.
+using OperationFn = std::function<Result<std::string>(const Json& args)>;
 
 namespace binding {
 
@@ -59,19 +61,19 @@ Status decodeArgs(const Json& args, Args& out, std::index_sequence<I...>) {
 }
 
 template <class R, class Call>
-Result<Json> encode(Call&& call) {
+Result<std::string> encode(Call&& call) {
   if constexpr (std::is_void_v<R>) {
     call();
-    return Json(nullptr);
+    return std::string("null");
   } else if constexpr (std::is_same_v<R, Status>) {
     if (Status st = call(); !st) return Fail(st.error());
-    return Json(nullptr);
+    return std::string("null");
   } else if constexpr (IsResult<R>::value) {
     auto result = call();
     if (!result) return Fail(result.error());
-    return Json(std::move(*result));
+    return WriteJsonText(*result);
   } else {
-    return Json(call());
+    return WriteJsonText(call());
   }
 }
 
@@ -81,7 +83,7 @@ template <class Part, class M>
 OperationFn Bind(Part& part, M method) {
   using Traits = binding::Method<M>;
   using Args = typename Traits::Args;
-  return [&part, method](const Json& args) -> Result<Json> {
+  return [&part, method](const Json& args) -> Result<std::string> {
     constexpr std::size_t count = std::tuple_size_v<Args>;
     if (!args.is_array()) return Fail("аргументы операции должны быть списком");
     if (args.size() != count)

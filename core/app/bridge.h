@@ -18,10 +18,12 @@ namespace velmora {
 class OperationTable {
  public:
   virtual ~OperationTable() = default;
-  // Calls the operation `op` with `args` (a JSON array). On success the result (null for an
-  // operation without one); on failure the text the page shows. An unknown name, a wrong
-  // count or JSON type of arguments is a failure and changes nothing.
-  virtual Result<Json> Call(std::string_view op, const Json& args) = 0;
+  // Calls the operation `op` with `args` (a JSON array). On success the result as compact JSON
+  // text, as the page receives it ("null" for an operation without one); on failure the text
+  // the page shows. An unknown name, a wrong count or JSON type of arguments is a failure and
+  // changes nothing. Text, not a Json value: the largest results are written straight to
+  // text (JsonWriter), and the hosts only wrap it.
+  virtual Result<std::string> Call(std::string_view op, const Json& args) = 0;
   // Every bound name, in catalogue order (the page's app() object is built from this list).
   [[nodiscard]] virtual std::vector<std::string> OperationNames() const = 0;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/base/json_writer.h"
 #include "core/ports/monitors.h"
 #include "core/store/profile.h"
 #include "core/store/requisites.h"
@@ -33,7 +34,9 @@ struct CompanyWithReq {
   velmora::Company Company;
   std::vector<Requisite> Requisites;
 };
-void to_json(Json& j, const CompanyWithReq& v);
+// The company's members followed by "requisites".
+void WriteJson(JsonWriter& w, const CompanyWithReq& v);
+inline void to_json(Json& j, const CompanyWithReq& v) { ToJsonVia(j, v); }
 
 // A script of the scripts folder: its file name without the extension, and its full path.
 struct ScriptAction {

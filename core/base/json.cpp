@@ -42,15 +42,40 @@ std::string CompactJson(const Json& j) {
 }
 
 std::string HtmlSafeJson(const Json& j, int indent, bool asciiOnly) {
-  const std::string text = j.dump(indent, ' ', asciiOnly, Json::error_handler_t::replace);
+  return HtmlSafeJsonText(j.dump(indent, ' ', false, Json::error_handler_t::replace), asciiOnly);
+}
+
+std::string HtmlSafeJsonText(std::string_view text, bool asciiOnly) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
+  out.reserve(text.size() + text.size() / 8);
+  const auto escape = [&](unsigned code) {
+    const char chars[] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
+                          kHex[code & 0xF]};
+    out.append(chars, sizeof chars);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '<' || c == '>' || c == '&' || (asciiOnly && c == 0x7F)) {
+      escape(c);
+      ++i;
+    } else if (c < 0x80 || !asciiOnly) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // Well-formed UTF-8 (the text is the JSON writer's): one code point, and a pair of
+      // surrogates past U+FFFF, as Json::dump writes them when asked for ASCII.
+      const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      unsigned code = c & (0x7F >> n);
+      for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      if (code <= 0xFFFF) {
+        escape(code);
+      } else {
+        escape(0xD7C0 + (code >> 10));
+        escape(0xDC00 + (code & 0x3FF));
+      }
+      i += n;
     }
   }
   return out;

@@ -42,6 +42,10 @@ std::string CompactJson(const Json& j);
 // not valid UTF-8 is replaced. `indent` as for Json::dump (-1: compact); `asciiOnly` escapes
 // every other character too (U+2028 and U+2029 among them).
 std::string HtmlSafeJson(const Json& j, int indent = -1, bool asciiOnly = false);
+// The same for JSON text that is already written (by Json::dump or JsonWriter, so valid
+// UTF-8): "<", ">" and "&" occur in it only inside strings, and so does any other character
+// that `asciiOnly` escapes.
+std::string HtmlSafeJsonText(std::string_view text, bool asciiOnly = false);
 
 // The member of obj named key: exact match first, then a case-insensitive one; nullptr
 // when absent.

@@ -39,11 +39,17 @@ Json outcomesJson(const std::optional<std::vector<Outcome>>& outcomes) {
 
 }  // namespace
 
-void to_json(Json& j, const TrackState& v) {
-  j = Json{{"track", v.Track},         {"running", v.Running},
-           {"cycleId", v.CycleID},     {"curOrd", v.CurOrd},
-           {"stepTitle", v.StepTitle}, {"planDate", v.PlanDate},
-           {"daysLeft", v.DaysLeft},   {"outcomes", outcomesJson(v.Outcomes)}};
+void WriteJson(JsonWriter& w, const TrackState& v) {
+  w.BeginObject();
+  w.Field("track", v.Track);
+  w.Field("running", v.Running);
+  w.Field("cycleId", v.CycleID);
+  w.Field("curOrd", v.CurOrd);
+  w.Field("stepTitle", v.StepTitle);
+  w.Field("planDate", v.PlanDate);
+  w.Field("daysLeft", v.DaysLeft);
+  w.Field("outcomes", v.Outcomes);
+  w.EndObject();
 }
 
 void to_json(Json& j, const StepNote& v) {

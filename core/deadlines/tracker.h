@@ -12,6 +12,7 @@
 
 #include "core/base/date.h"
 #include "core/base/json.h"
+#include "core/base/json_writer.h"
 #include "core/base/result.h"
 #include "core/calendar/calendar.h"
 #include "core/store/store.h"
@@ -30,7 +31,9 @@ struct TrackState {
   int DaysLeft = 0;
   std::optional<std::vector<Outcome>> Outcomes;  // null when not running
 };
-void to_json(Json& j, const TrackState& v);
+// Written directly: the deadlines tab asks for every state on each redraw.
+void WriteJson(JsonWriter& w, const TrackState& v);
+inline void to_json(Json& j, const TrackState& v) { ToJsonVia(j, v); }
 
 // One notification: a due step of a running cycle (CycleID > 0) or one moment of a simple
 // reminder (CycleID and TrackID negative).

@@ -179,19 +179,30 @@ Status Store::ReorderRequisites(const std::vector<std::int64_t>& ids) {
   return reqDb_->With([&](Conn& c) { return RenumberRows(c, "requisites", ids); });
 }
 
-void to_json(Json& j, const Company& v) {
-  j = Json{{"id", v.ID}, {"profileId", v.ProfileID}, {"name", v.Name}, {"sortOrder", v.SortOrder}};
+void WriteJsonMembers(JsonWriter& w, const Company& v) {
+  w.Field("id", v.ID);
+  w.Field("profileId", v.ProfileID);
+  w.Field("name", v.Name);
+  w.Field("sortOrder", v.SortOrder);
 }
 
-void to_json(Json& j, const Requisite& v) {
-  j = Json{{"id", v.ID},
-           {"companyId", v.CompanyID},
-           {"nameRu", v.NameRu},
-           {"nameEn", v.NameEn},
-           {"valueRu", v.ValueRu},
-           {"valueEn", v.ValueEn},
-           {"sortOrder", v.SortOrder},
-           {"isSection", v.IsSection}};
+void WriteJson(JsonWriter& w, const Company& v) {
+  w.BeginObject();
+  WriteJsonMembers(w, v);
+  w.EndObject();
+}
+
+void WriteJson(JsonWriter& w, const Requisite& v) {
+  w.BeginObject();
+  w.Field("id", v.ID);
+  w.Field("companyId", v.CompanyID);
+  w.Field("nameRu", v.NameRu);
+  w.Field("nameEn", v.NameEn);
+  w.Field("valueRu", v.ValueRu);
+  w.Field("valueEn", v.ValueEn);
+  w.Field("sortOrder", v.SortOrder);
+  w.Field("isSection", v.IsSection);
+  w.EndObject();
 }
 
 Status FromJson(const Json& j, Company& v) {

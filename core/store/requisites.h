@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/json.h"
+#include "core/base/json_writer.h"
 
 namespace velmora {
 
@@ -26,8 +27,13 @@ struct Requisite {
   bool IsSection = false;
 };
 
-void to_json(Json& j, const Company& v);
-void to_json(Json& j, const Requisite& v);
+// Written directly: the whole book goes to the page on each change.
+void WriteJson(JsonWriter& w, const Company& v);
+// The company's members alone, inside an object the caller has begun (one that adds more).
+void WriteJsonMembers(JsonWriter& w, const Company& v);
+void WriteJson(JsonWriter& w, const Requisite& v);
+inline void to_json(Json& j, const Company& v) { ToJsonVia(j, v); }
+inline void to_json(Json& j, const Requisite& v) { ToJsonVia(j, v); }
 Status FromJson(const Json& j, Company& v);
 Status FromJson(const Json& j, Requisite& v);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "core/base/json_writer.h"
 
 namespace velmora {
 
@@ -75,10 +76,15 @@ struct CycleStep {
   std::string LastNotified;
 };
 
-void to_json(Json& j, const Reminder& v);
-void to_json(Json& j, const Outcome& v);
-void to_json(Json& j, const Step& v);
-void to_json(Json& j, const Track& v);
+// Written directly: every track goes to the page on each redraw of the deadlines tab.
+void WriteJson(JsonWriter& w, const Reminder& v);
+void WriteJson(JsonWriter& w, const Outcome& v);
+void WriteJson(JsonWriter& w, const Step& v);
+void WriteJson(JsonWriter& w, const Track& v);
+inline void to_json(Json& j, const Reminder& v) { ToJsonVia(j, v); }
+inline void to_json(Json& j, const Outcome& v) { ToJsonVia(j, v); }
+inline void to_json(Json& j, const Step& v) { ToJsonVia(j, v); }
+inline void to_json(Json& j, const Track& v) { ToJsonVia(j, v); }
 Status FromJson(const Json& j, Reminder& v);
 Status FromJson(const Json& j, Outcome& v);
 Status FromJson(const Json& j, Step& v);

@@ -25,10 +25,14 @@ BridgeCall ParseBridgeCall(std::string_view message) {
   return call;
 }
 
-std::string AnswerText(bool ok, const Json& value) {
-  // Written around the value's own text rather than into a new array: a long list would be
-  // copied for nothing.
-  return (ok ? "[true," : "[false,") + CompactJson(value) + "]";
+std::string AnswerText(std::string_view resultJson) {
+  std::string text;
+  text.reserve(resultJson.size() + 7);
+  return text.append("[true,").append(resultJson).append("]");
+}
+
+std::string ErrorAnswerText(std::string_view message) {
+  return "[false," + CompactJson(Json(std::string(message))) + "]";
 }
 
 std::string EncodeForScript(const Json& value) { return HtmlSafeJson(value, -1, /*asciiOnly=*/true); }

@@ -24,9 +24,11 @@ struct BridgeCall {
 // any fault comes back as a call whose `error` is set.
 BridgeCall ParseBridgeCall(std::string_view message);
 
-// The answer to a call, as the JSON text the page reads: [true, result] or [false, error text].
-// Text that is not valid UTF-8 is replaced, not refused.
-std::string AnswerText(bool ok, const Json& value);
+// The answers to a call, as the JSON text the page reads: [true, result] from the result's
+// JSON text (as an operation answers), or [false, error text] (text that is not valid UTF-8
+// is replaced, not refused).
+std::string AnswerText(std::string_view resultJson);
+std::string ErrorAnswerText(std::string_view message);
 
 // JSON text of a value that is safe to place anywhere in a script, or in an HTML document:
 // ASCII only (so U+2028 and U+2029 are escaped), with "<", ">" and "&" escaped as \u003c,

@@ -50,10 +50,9 @@ void evaluate(WebKitWebView* view, const std::string& script) {
 // Answers call `call`, if the bridge still holds it. The page's promise resolves with the
 // answer's text, which the page parses itself: one string crosses to the page, rather than a
 // script it would have to compile.
-void answer(const std::shared_ptr<NativeBridge::State>& state, std::uint64_t call, bool ok, const Json& value) {
+void answer(const std::shared_ptr<NativeBridge::State>& state, std::uint64_t call, const std::string& text) {
   auto it = state->replies.find(call);
   if (it == state->replies.end()) return;
-  const std::string text = AnswerText(ok, value);
   JSCValue* reply = jsc_value_new_string(it->second.context, text.c_str());
   webkit_script_message_reply_return_value(it->second.reply, reply);
   g_object_unref(reply);
@@ -143,28 +142,25 @@ gboolean NativeBridge::onMessage(WebKitUserContentManager*, JSCValue* value, Web
 void NativeBridge::handle(std::uint64_t callNumber, const std::string& text) {
   BridgeCall call = ParseBridgeCall(text);
   if (!call.error.empty()) {
-    answer(state_, callNumber, false, Json(call.error));
+    answer(state_, callNumber, ErrorAnswerText(call.error));
     return;
   }
   // Answers go back through the main thread, where the reply objects live.
-  auto settle = [state = state_, callNumber](bool ok, Json value) {
-    PostToMain([state, callNumber, ok, value = std::move(value)] { answer(state, callNumber, ok, value); });
+  auto settle = [state = state_, callNumber](std::string text) {
+    PostToMain([state, callNumber, text = std::move(text)] { answer(state, callNumber, text); });
   };
   const bool queued = pool_.Post([this, settle, call = std::move(call)] {
-    Result<Json> result = Fail("внутренняя ошибка");
+    Result<std::string> result = Fail("внутренняя ошибка");
     try {
       result = ops_.Call(call.op, call.args);
     } catch (const std::exception& e) {
       // The table promises not to throw; if it does anyway, the page still gets its answer.
       logging::Errorf("вызов {}: {}", call.op, e.what());
     }
-    if (result)
-      settle(true, std::move(*result));
-    else
-      settle(false, Json(result.error().message));
+    settle(result ? AnswerText(*result) : ErrorAnswerText(result.error().message));
   });
   // Refused only while the program is ending; the page is going away with it.
-  if (!queued) answer(state_, callNumber, false, Json("программа завершается"));
+  if (!queued) answer(state_, callNumber, ErrorAnswerText("программа завершается"));
 }
 
 }  // namespace velmora::gtk

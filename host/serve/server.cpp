@@ -228,15 +228,21 @@ void BrowserServer::Impl::handleCall(const Request& req, Response& res, const ht
     args = *it;
   }
 
-  Result<Json> result;
+  Result<std::string> result;
   try {
     result = ops.Call(op->get_ref<const std::string&>(), args);
   } catch (const std::exception& e) {
     return answerError(res, 500, std::string("внутренняя ошибка: ") + e.what());
   }
   if (!result) return answerError(res, 422, result.error().message);
+  // The result is JSON text already (a few megabytes for the largest lists); it is wrapped,
+  // not parsed and written again.
+  constexpr std::string_view kOpen = "{\"result\":";
+  std::string answer;
+  answer.reserve(kOpen.size() + result->size() + 1);
+  answer.append(kOpen).append(*result).push_back('}');
   res.status = 200;
-  res.set_content(CompactJson(Json{{"result", std::move(*result)}}), kJsonType);
+  res.set_content(std::move(answer), kJsonType);
 }
 
 void BrowserServer::Impl::handleEvents(Response& res) {
@@ -271,14 +277,15 @@ void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
 }
 
 void BrowserServer::Impl::handleCalendar(Response& res) {
-  Result<Json> text;
+  Result<std::string> answer;
   try {
-    text = ops.Call("TracksIcs", Json::array());
+    answer = ops.Call("TracksIcs", Json::array());
   } catch (const std::exception& e) {
     return answerError(res, 500, std::string("внутренняя ошибка: ") + e.what());
   }
-  if (!text) return answerError(res, 500, text.error().message);
-  if (!text->is_string()) return answerError(res, 500, "календарь сроков не получен");
+  if (!answer) return answerError(res, 500, answer.error().message);
+  const auto text = ParseJson(*answer);
+  if (!text || !text->is_string()) return answerError(res, 500, "календарь сроков не получен");
   res.status = 200;
   res.set_content(text->get<std::string>(), "text/calendar; charset=utf-8");
 }

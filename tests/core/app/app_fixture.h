@@ -99,7 +99,12 @@ class AppTest : public ::testing::Test {
     if (attach) app->Attach(&sink);
   }
 
-  Result<Json> Call(std::string_view op, Json args = Json::array()) { return app->Call(op, args); }
+  // The call's result as the page reads it.
+  Result<Json> Call(std::string_view op, Json args = Json::array()) {
+    auto text = app->Call(op, args);
+    if (!text) return Fail(text.error());
+    return ParseJson(*text);
+  }
 
   // The result of a call that must succeed.
   Json OkCall(std::string_view op, Json args = Json::array()) {

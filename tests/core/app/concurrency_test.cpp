@@ -40,7 +40,7 @@ TEST_F(AppConcurrencyTest, CallersAndTheSchedulerTogether) {
       errors.push_back(std::string(op) + ": " + r.error().message);
       return Json();
     }
-    return *r;
+    return Json::parse(*r);
   };
 
   std::vector<std::jthread> threads;

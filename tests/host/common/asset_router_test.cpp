@@ -16,7 +16,7 @@ namespace {
 class NamesOnly final : public OperationTable {
  public:
   explicit NamesOnly(std::vector<std::string> names) : names_(std::move(names)) {}
-  Result<Json> Call(std::string_view, const Json&) override { return Fail("не используется"); }
+  Result<std::string> Call(std::string_view, const Json&) override { return Fail("не используется"); }
   [[nodiscard]] std::vector<std::string> OperationNames() const override { return names_; }
 
  private:

@@ -41,13 +41,12 @@ TEST(EncodeForScriptTest, InvalidUtf8IsReplacedNotRefused) {
 }
 
 TEST(AnswerTextTest, IsTheFlagAndTheValueAsJsonText) {
-  EXPECT_EQ(AnswerText(true, Json::array({1, "</b>", nullptr})), R"([true,[1,"</b>",null]])");
-  EXPECT_EQ(AnswerText(true, nullptr), "[true,null]");
-  EXPECT_EQ(Json::parse(AnswerText(false, Json("неверный пароль"))), Json::array({false, "неверный пароль"}));
-  // Whatever the core hands back, the page can parse it.
+  EXPECT_EQ(AnswerText(R"([1,"</b>",null])"), R"([true,[1,"</b>",null]])");
+  EXPECT_EQ(AnswerText("null"), "[true,null]");
+  // Whatever error text the core hands back, the page can parse it.
   for (const auto& text : kHostile)
-    EXPECT_EQ(Json::parse(AnswerText(true, Json(text))), Json::array({true, text})) << text;
-  EXPECT_EQ(Json::parse(AnswerText(true, Json(std::string("ok\xff")))), Json::array({true, "ok\uFFFD"}));
+    EXPECT_EQ(Json::parse(ErrorAnswerText(text)), Json::array({false, text})) << text;
+  EXPECT_EQ(Json::parse(ErrorAnswerText(std::string("ok\xff"))), Json::array({false, "ok\uFFFD"}));
 }
 
 TEST(DispatchScriptTest, PayloadIsAlwaysAnArray) {

@@ -26,7 +26,13 @@ using namespace std::chrono_literals;
 // Operations of the test page. Report hands over what the page saw and ends the run.
 class PageOps final : public OperationTable {
  public:
-  Result<Json> Call(std::string_view op, const Json& args) override {
+  Result<std::string> Call(std::string_view op, const Json& args) override {
+    auto result = answer(op, args);
+    if (!result) return Fail(result.error());
+    return CompactJson(*result);
+  }
+
+  Result<Json> answer(std::string_view op, const Json& args) {
     {
       std::lock_guard lock(mu);
       threads.push_back(std::this_thread::get_id());

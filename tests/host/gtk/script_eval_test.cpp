@@ -47,8 +47,8 @@ Json answerInPage(const std::string& answer) {
 TEST(ScriptEvalTest, HostileValuesArriveUnchanged) {
   const Json hostile = Json::array({"</script><script>alert(1)</script>", "\u2028\u2029", R"(")\\'; alert(1); //)",
                                     std::string("nul\0x", 5), "юникод 🙂", "${x}`"});
-  EXPECT_EQ(answerInPage(AnswerText(true, hostile)), Json::array({true, hostile}));
-  EXPECT_EQ(answerInPage(AnswerText(false, Json("пустой запрос\u2028"))), Json::array({false, "пустой запрос\u2028"}));
+  EXPECT_EQ(answerInPage(AnswerText(CompactJson(hostile))), Json::array({true, hostile}));
+  EXPECT_EQ(answerInPage(ErrorAnswerText("пустой запрос\u2028")), Json::array({false, "пустой запрос\u2028"}));
   EXPECT_EQ(runInPage(DispatchScript("notify:changed", Json::array({hostile, false}))),
             Json::array({"notify:changed", Json::array({hostile, false})}));
   EXPECT_EQ(runInPage(DispatchScript("x\u2028</script>", nullptr)), Json::array({"x\u2028</script>", Json::array()}));

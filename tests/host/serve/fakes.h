@@ -16,7 +16,13 @@ class FakeOps final : public OperationTable {
  public:
   static constexpr const char* kIcs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Velmora//Сроки//RU\r\nEND:VCALENDAR\r\n";
 
-  Result<Json> Call(std::string_view op, const Json& args) override {
+  Result<std::string> Call(std::string_view op, const Json& args) override {
+    auto result = answer(op, args);
+    if (!result) return Fail(result.error());
+    return CompactJson(*result);
+  }
+
+  Result<Json> answer(std::string_view op, const Json& args) {
     ++calls;
     if (op == "Echo") return args;
     if (op == "Fail") return Fail("профиль не найден");
