@@ -52,13 +52,13 @@ for package in sqlite3 zlib libarchive; do
 done
 
 # SQLite: the amalgamation is generated on the build machine, then cross-compiled.
-sqlite_dir="$(find "$src" -maxdepth 1 -type d -name 'sqlite3-*' | head -1)"
+sqlite_dir="$(find "$src" -maxdepth 1 -type d -name 'sqlite3-[0-9]*' | head -1)"
 mkdir -p "$src/sqlite-native"
 (
   cd "$src/sqlite-native"
   [[ -f Makefile ]] || "$sqlite_dir/configure" --quiet --disable-tcl >/dev/null
   make -s -j"$jobs" sqlite3.c >/dev/null
-  "$cc" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_ENABLE_COLUMN_METADATA \
+  [[ -f sqlite3.obj ]] || "$cc" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_ENABLE_COLUMN_METADATA \
     -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE \
     -c sqlite3.c -o sqlite3.obj
   "$host-ar" rcs "$prefix/lib/libsqlite3.a" sqlite3.obj
@@ -71,7 +71,7 @@ toolchain=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$cc" -DCMAKE_RC_COMPI
            -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -G Ninja)
 
 # zlib: the static library only (the DLL would need copying beside every program).
-zlib_dir="$(find "$src" -maxdepth 1 -type d -name 'zlib-*' | head -1)"
+zlib_dir="$(find "$src" -maxdepth 1 -type d -name 'zlib-[0-9]*' | head -1)"
 cmake -S "$zlib_dir" -B "$src/zlib-build" "${toolchain[@]}" >/dev/null
 cmake --build "$src/zlib-build" --target zlibstatic >/dev/null
 cp "$src/zlib-build/libzlibstatic.a" "$prefix/lib/libz.a"
@@ -81,7 +81,7 @@ cp "$zlib_dir/zlib.h" "$src/zlib-build/zconf.h" "$prefix/include/"
 # no XML, no iconv, no programs. Its one check that runs a program (whether zlib was built for
 # the WINAPI calling convention) would crash CMake when cross-compiling; a "program" that
 # fails answers "no", which is right for the zlib above.
-archive_dir="$(find "$src" -maxdepth 1 -type d -name 'libarchive-*' | head -1)"
+archive_dir="$(find "$src" -maxdepth 1 -type d -name 'libarchive-[0-9]*' | head -1)"
 cmake -S "$archive_dir" -B "$src/libarchive-build" "${toolchain[@]}" \
   -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_INSTALL=ON \
   -DENABLE_ZLIB=ON -DENABLE_BZip2=OFF -DENABLE_LZMA=OFF -DENABLE_LZ4=OFF -DENABLE_ZSTD=OFF \

@@ -15,6 +15,7 @@
 
 #include "core/base/crypto.h"
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 namespace velmora::backup {
 
@@ -139,7 +140,7 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
   }
 
   const std::string temp = target + ".part";
-  ::unlink(temp.c_str());  // a part left by a run that stopped mid-write
+  sys::Unlink(temp);  // a part left by a run that stopped mid-write
   files::Fd fd = files::CreatePrivate(temp);
   if (fd.get() < 0) return Fail(files::SystemError("open", temp, errno));
   Status status = [&]() -> Status {
@@ -154,12 +155,12 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
       VELMORA_TRY(writeMember(a.get(), sources[i].Name, bodies[i], target));
     if (archive_write_close(a.get()) != ARCHIVE_OK)
       return Fail(fmt::format("запись архива {}: {}", target, archive_error_string(a.get())));
-    if (::fsync(fd.get()) != 0) return Fail(files::SystemError("sync", temp, errno));
+    if (sys::Sync(fd.get()) != 0) return Fail(files::SystemError("sync", temp, errno));
     if (fd.close() != 0) return Fail(files::SystemError("close", temp, errno));
     return files::RenameDurable(temp, target);
   }();
   if (!status) {
-    ::unlink(temp.c_str());
+    sys::Unlink(temp);
     return Fail(status.error());
   }
   return manifest;
@@ -232,7 +233,7 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
       haveManifest = true;
       continue;
     }
-    if (::fsync(fd.get()) != 0) return Fail(files::SystemError("sync", out, errno));
+    if (sys::Sync(fd.get()) != 0) return Fail(files::SystemError("sync", out, errno));
     if (fd.close() != 0) return Fail(files::SystemError("close", out, errno));
     found.emplace(name, Member{name, size, digest.hexValue()});
   }
