@@ -27,8 +27,10 @@ add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::HTTPLIB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
                       INTERFACE_LINK_LIBRARIES "ws2_32")
 
-# Wide-character Windows functions by default, and Windows 10's API.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+# Wide-character Windows functions by default, Windows 10's API, and the C runtime's
+# localtime_r and gmtime_r.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
+                        _POSIX_THREAD_SAFE_FUNCTIONS)
 
 # The tests and any program CMake runs at build time go through Wine, in a Wine prefix of this
 # build's own (tests/support/wine-run.sh).

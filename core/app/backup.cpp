@@ -114,7 +114,7 @@ class Staging {
  public:
   static Result<Staging> Make(const std::string& dataDir, std::string_view what) {
     std::string pattern = join(dataDir, fmt::format(".{}-XXXXXX", what));
-    if (!::mkdtemp(pattern.data())) return Fail(files::SystemError("mkdtemp", pattern, errno));
+    if (!sys::MakeTempDir(pattern)) return Fail(files::SystemError("mkdtemp", pattern, errno));
     return Staging(std::move(pattern));
   }
   Staging(Staging&& other) noexcept : dir_(std::exchange(other.dir_, {})) {}

@@ -156,11 +156,12 @@ Status MakeDirs(const std::string& path, mode_t mode) {
   std::filesystem::path prefix;
   for (const auto& part : std::filesystem::path(path)) {
     prefix /= part;
-    if (part.empty() || part == "/" || part == "." || part == "..") continue;
-    if (::mkdir(prefix.c_str(), mode) == 0) continue;
+    if (part.empty() || part == "/" || part == "." || part == ".." || part.has_root_name() || part.has_root_directory())
+      continue;
+    if (sys::MakeDir(prefix.string(), mode) == 0) continue;
     const int err = errno;
     sys::StatBuf st{};
-    if (err == EEXIST && sys::Stat(prefix, &st) == 0) {
+    if (err == EEXIST && sys::Stat(prefix.string(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
       return Fail(SystemError("mkdir", prefix.string(), ENOTDIR));
     }

@@ -120,7 +120,7 @@ void migrateLegacy(const std::string& legacyDir, const std::string& dataDir) {
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     std::error_code typeEc;
     if (entries->is_directory(typeEc)) continue;
-    carry(entries->path().string(), join(templates, entries->path().filename().c_str()));
+    carry(entries->path().string(), join(templates, entries->path().filename().string().c_str()));
   }
 }
 

@@ -47,7 +47,10 @@ int Unlink(const std::string& path);
 int Stat(const std::string& path, StatBuf* st);
 int FStat(int fd, StatBuf* st);
 int Chmod(const std::string& path, int mode);
+int MakeDir(const std::string& path, int mode);
 int Sync(int fd);
+// Replaces the name's trailing "XXXXXX" and makes the folder, as mkdtemp does.
+char* MakeTempDir(std::string& pattern);
 #else
 inline constexpr int kSyncAccess = O_RDONLY;
 using StatBuf = struct stat;
@@ -57,7 +60,9 @@ inline int Unlink(const std::string& path) { return ::unlink(path.c_str()); }
 inline int Stat(const std::string& path, StatBuf* st) { return ::stat(path.c_str(), st); }
 inline int FStat(int fd, StatBuf* st) { return ::fstat(fd, st); }
 inline int Chmod(const std::string& path, int mode) { return ::chmod(path.c_str(), static_cast<mode_t>(mode)); }
+inline int MakeDir(const std::string& path, int mode) { return ::mkdir(path.c_str(), static_cast<mode_t>(mode)); }
 inline int Sync(int fd) { return ::fsync(fd); }
+inline char* MakeTempDir(std::string& pattern) { return ::mkdtemp(pattern.data()); }
 #endif
 
 }  // namespace velmora::sys

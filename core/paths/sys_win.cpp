@@ -2,6 +2,7 @@
 #include <io.h>
 
 #include <filesystem>
+#include <random>
 
 #include "core/paths/sys.h"
 
@@ -28,7 +29,7 @@ int errnoOf(DWORD error) {
   }
 }
 
-int move(const std::string& from, const std::string& to, DWORD flags) {
+int moveFile(const std::string& from, const std::string& to, DWORD flags) {
   if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
   return errnoOf(GetLastError());
 }
@@ -40,14 +41,14 @@ int Open(const std::string& path, int flags, int mode) {
 }
 
 int Rename(const std::string& from, const std::string& to) {
-  const int err = move(from, to, MOVEFILE_REPLACE_EXISTING);
+  const int err = moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
   if (err == 0) return 0;
   errno = err;
   return -1;
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  return move(from, to, 0);
+  return moveFile(from, to, 0);
 }
 
 int Unlink(const std::string& path) {
@@ -66,8 +67,28 @@ int Chmod(const std::string& path, int mode) {
   return ::_wchmod(wide(path).c_str(), mode & (_S_IREAD | _S_IWRITE));
 }
 
+int MakeDir(const std::string& path, int) {
+  return ::_wmkdir(wide(path).c_str());
+}
+
 int Sync(int fd) {
   return ::_commit(fd);
+}
+
+char* MakeTempDir(std::string& pattern) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  if (pattern.size() < 6 || !pattern.ends_with("XXXXXX")) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i) pattern[i] = kLetters[random() % 62];
+    if (::_wmkdir(wide(pattern).c_str()) == 0) return pattern.data();
+    if (errno != EEXIST) return nullptr;
+  }
+  errno = EEXIST;
+  return nullptr;
 }
 
 }  // namespace velmora::sys
