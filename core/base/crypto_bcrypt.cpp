@@ -135,6 +135,13 @@ Result<std::string> AesGcmOpen(std::string_view key, std::string_view nonce, std
   if (!k) return Fail(std::string(kOpenFailed));
   const std::string_view body = sealed.substr(0, sealed.size() - kGcmTagSize);
   std::string tag(sealed.substr(body.size()));
+  if (body.empty()) {
+    // With no ciphertext some BCrypt implementations (Wine's) return success without checking
+    // the tag. GCM is deterministic: sealing nothing again gives the one right tag.
+    auto expected = AesGcmSeal(key, nonce, aad, {});
+    if (!expected || !EqualConstantTime(*expected, tag)) return Fail(std::string(kOpenFailed));
+    return std::string();
+  }
   auto info = gcmInfo(nonce, aad, bytes(tag));
   std::string plain(body.size(), '\0');
   ULONG written = 0;
