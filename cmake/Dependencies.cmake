@@ -1,4 +1,8 @@
 # Every dependency comes from a Debian package (scripts/setup-debian.sh installs them).
+if(WIN32)
+  include(cmake/WindowsDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SQLite3 REQUIRED)

@@ -18,6 +18,7 @@
 #include "core/logging/logging.h"
 #include "core/paths/files.h"
 #include "core/store/store.h"
+#include "core/paths/sys.h"
 
 namespace velmora {
 
@@ -87,8 +88,8 @@ std::optional<NameFacts> parseName(std::string_view name) {
 }
 
 std::string mtimeText(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
+  sys::StatBuf st{};
+  if (sys::Stat(path, &st) != 0) return {};
   std::tm tm{};
   ::localtime_r(&st.st_mtime, &tm);
   char buf[32];
@@ -113,7 +114,7 @@ class Staging {
  public:
   static Result<Staging> Make(const std::string& dataDir, std::string_view what) {
     std::string pattern = join(dataDir, fmt::format(".{}-XXXXXX", what));
-    if (!::mkdtemp(pattern.data())) return Fail(files::SystemError("mkdtemp", pattern, errno));
+    if (!sys::MakeTempDir(pattern)) return Fail(files::SystemError("mkdtemp", pattern, errno));
     return Staging(std::move(pattern));
   }
   Staging(Staging&& other) noexcept : dir_(std::exchange(other.dir_, {})) {}
@@ -275,7 +276,7 @@ Status BackupOps::prepareSwap(const std::string& staging, const backup::Manifest
   // A copy without templates restores an empty folder.
   const std::string stagedTemplates = join(staging, kTemplates);
   VELMORA_TRY(files::MakeDirs(stagedTemplates, 0755));
-  ::chmod(stagedTemplates.c_str(), 0755);
+  sys::Chmod(stagedTemplates, 0755);
   const std::string ready = join(ctx_.paths.DataDir(), kReady);
   std::error_code ec;
   fs::remove_all(ready, ec);  // what an earlier, failed swap of this run left
@@ -314,7 +315,7 @@ Status BackupOps::swapIn(const std::string& ready) {
   if (names.contains(std::string(kConfig))) {
     if (const std::string config = staged(kConfig); !config.empty()) {
       VELMORA_TRY(files::RenameDurable(config, ctx_.paths.ConfigFile()));
-      ::chmod(ctx_.paths.ConfigFile().c_str(), 0644);
+      sys::Chmod(ctx_.paths.ConfigFile(), 0644);
     }
     if (auto reloaded = config_.ReloadConfig(); !reloaded)
       logging::Errorf("восстановление: {}", reloaded.error().message);
@@ -324,14 +325,14 @@ Status BackupOps::swapIn(const std::string& ready) {
   if (names.contains(calendarName)) {
     if (const std::string cal = staged(calendarName); !cal.empty()) {
       VELMORA_TRY(files::RenameDurable(cal, calendarFile));
-      ::chmod(calendarFile.c_str(), 0644);
+      sys::Chmod(calendarFile, 0644);
     }
     // The hand marks belong to the calendar they were made on: a copy without them (taken
     // before any day was marked) leaves none.
     const std::string marksFile = marksFileOf(calendarFile);
     if (const std::string marks = staged(calendar::kMarksFileName); !marks.empty()) {
       VELMORA_TRY(files::RenameDurable(marks, marksFile));
-      ::chmod(marksFile.c_str(), 0644);
+      sys::Chmod(marksFile, 0644);
     } else if (!names.contains(std::string(calendar::kMarksFileName))) {
       if (std::error_code ec; !fs::remove(marksFile, ec) && ec)
         return Fail(files::SystemError("unlink", marksFile, ec.value()));

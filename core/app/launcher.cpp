@@ -35,7 +35,13 @@ Status checkTile(const std::string& kind, const std::string& name, const std::st
 
 bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
+#ifdef _WIN32
+  // No execute permission on Windows: programs are known by their extension.
+  const std::string ext = path.extension().string();
+  return fs::is_regular_file(path, ec) && (ext == ".exe" || ext == ".EXE" || ext == ".com" || ext == ".COM");
+#else
   return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+#endif
 }
 
 }  // namespace

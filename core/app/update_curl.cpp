@@ -1,6 +1,5 @@
-// The libcurl source of the update service.
+// The update service's source over HTTPS (HttpsGet).
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <memory>
@@ -12,22 +11,11 @@ namespace velmora {
 
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
 // The address as the installation set it, refused unless it is a well-formed https URL.
 Status checkAddress(const std::string& address) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url)
-    return Fail(std::string("неверный адрес службы обновлений: ") + curl_url_strerror(CURLUE_OUT_OF_MEMORY));
-  if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); rc != CURLUE_OK)
-    return Fail(std::string("неверный адрес службы обновлений: ") + curl_url_strerror(rc));
-  char* scheme = nullptr;
-  const bool https = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                     std::string_view(scheme) == "https";
-  curl_free(scheme);
-  if (!https) return Fail("адрес службы обновлений должен начинаться с https://");
+  const auto scheme = UrlScheme(address);
+  if (!scheme) return Fail(scheme.error().wrap("неверный адрес службы обновлений"));
+  if (*scheme != "https") return Fail("адрес службы обновлений должен начинаться с https://");
   return Ok();
 }
 

@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,9 @@
 #include <memory>
 #include <set>
 
+#include "core/base/crypto.h"
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 namespace velmora::backup {
 
@@ -31,17 +32,14 @@ struct ArchiveCloser {
 struct ReaderCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
-struct DigestCloser {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-std::string hex(const unsigned char* bytes, unsigned size) {
+std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(size * 2);
-  for (unsigned i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 0xF];
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
   }
   return out;
 }
@@ -49,17 +47,11 @@ std::string hex(const unsigned char* bytes, unsigned size) {
 // A running SHA-256.
 class Digest {
  public:
-  Digest() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
-  void add(const void* data, std::size_t size) { EVP_DigestUpdate(ctx_.get(), data, size); }
-  std::string hexValue() {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned size = 0;
-    EVP_DigestFinal_ex(ctx_.get(), out, &size);
-    return hex(out, size);
-  }
+  void add(const void* data, std::size_t size) { hash_.Add(std::string_view(static_cast<const char*>(data), size)); }
+  std::string hexValue() { return hex(hash_.Finish()); }
 
  private:
-  std::unique_ptr<EVP_MD_CTX, DigestCloser> ctx_;
+  crypto::Sha256 hash_;
 };
 
 Status writeMember(archive* a, const std::string& name, std::string_view body, const std::string& target) {
@@ -148,7 +140,7 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
   }
 
   const std::string temp = target + ".part";
-  ::unlink(temp.c_str());  // a part left by a run that stopped mid-write
+  sys::Unlink(temp);  // a part left by a run that stopped mid-write
   files::Fd fd = files::CreatePrivate(temp);
   if (fd.get() < 0) return Fail(files::SystemError("open", temp, errno));
   Status status = [&]() -> Status {
@@ -163,12 +155,12 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
       VELMORA_TRY(writeMember(a.get(), sources[i].Name, bodies[i], target));
     if (archive_write_close(a.get()) != ARCHIVE_OK)
       return Fail(fmt::format("запись архива {}: {}", target, archive_error_string(a.get())));
-    if (::fsync(fd.get()) != 0) return Fail(files::SystemError("sync", temp, errno));
+    if (sys::Sync(fd.get()) != 0) return Fail(files::SystemError("sync", temp, errno));
     if (fd.close() != 0) return Fail(files::SystemError("close", temp, errno));
     return files::RenameDurable(temp, target);
   }();
   if (!status) {
-    ::unlink(temp.c_str());
+    sys::Unlink(temp);
     return Fail(status.error());
   }
   return manifest;
@@ -241,7 +233,7 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
       haveManifest = true;
       continue;
     }
-    if (::fsync(fd.get()) != 0) return Fail(files::SystemError("sync", out, errno));
+    if (sys::Sync(fd.get()) != 0) return Fail(files::SystemError("sync", out, errno));
     if (fd.close() != 0) return Fail(files::SystemError("close", out, errno));
     found.emplace(name, Member{name, size, digest.hexValue()});
   }

@@ -8,6 +8,10 @@ namespace velmora {
 
 namespace {
 
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
 struct EasyDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -71,6 +75,39 @@ Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& opti
   answer.Body = std::move(sink.body);
   answer.TooLong = sink.overflow;
   return answer;
+}
+
+Result<std::string> UrlScheme(const std::string& address) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return Fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
+  if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); rc != CURLUE_OK)
+    return Fail(curl_url_strerror(rc));
+  char* scheme = nullptr;
+  if (const CURLUcode rc = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0); rc != CURLUE_OK)
+    return Fail(curl_url_strerror(rc));
+  std::string out(scheme);
+  curl_free(scheme);
+  return out;
+}
+
+Result<std::string> HttpsUrl(const std::string& host, int port, const std::string& path) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return Fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
+  for (auto [part, value] : {std::pair{CURLUPART_SCHEME, "https"}, std::pair{CURLUPART_HOST, host.c_str()},
+                             std::pair{CURLUPART_PATH, path.c_str()}}) {
+    if (const CURLUcode rc = curl_url_set(url.get(), part, value, 0); rc != CURLUE_OK) return Fail(curl_url_strerror(rc));
+  }
+  if (port > 0) {
+    const std::string text = std::to_string(port);
+    if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_PORT, text.c_str(), 0); rc != CURLUE_OK)
+      return Fail(curl_url_strerror(rc));
+  }
+  char* text = nullptr;
+  if (const CURLUcode rc = curl_url_get(url.get(), CURLUPART_URL, &text, 0); rc != CURLUE_OK)
+    return Fail(curl_url_strerror(rc));
+  std::string out(text);
+  curl_free(text);
+  return out;
 }
 
 }  // namespace velmora

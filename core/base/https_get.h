@@ -1,7 +1,8 @@
 #pragma once
-// One GET over HTTPS through libcurl, as every online service of the core is asked: https
-// only (redirects included), the server's certificate and host name always verified, one time
-// limit for the whole request and a cap on the body that is read.
+// One GET over HTTPS, as every online service of the core is asked: https only (redirects
+// included), the server's certificate and host name always verified, one time limit for the
+// whole request and a cap on the body that is read. Through libcurl on Linux
+// (https_get.cpp), through WinHTTP on Windows (https_get_winhttp.cpp).
 
 #include <chrono>
 #include <cstddef>
@@ -23,7 +24,8 @@ struct HttpsAnswer {
   bool TooLong = false;  // the body was longer than MaxBody; the transfer was stopped there
 };
 
-// Keeps libcurl's global state up while it exists (reference-counted by libcurl). A client
+// Keeps the HTTP library's global state up while it exists (reference-counted by libcurl;
+// nothing to keep for WinHTTP). A client
 // holds one for its whole life, so that requests never set the library up or take it down.
 class HttpsLibrary {
  public:
@@ -34,8 +36,17 @@ class HttpsLibrary {
 };
 
 // GETs the address (a complete https URL). The answer whatever its status; an error only for a
-// transport failure, worded by libcurl. Thread contract: any thread, several at once, while an
+// transport failure, worded by the library. Thread contract: any thread, several at once, while an
 // HttpsLibrary exists; blocks for at most the time limit.
 Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options);
+
+// The scheme of a well-formed absolute URL, in lower case; the library's text when the URL
+// cannot be parsed.
+Result<std::string> UrlScheme(const std::string& url);
+
+// "https://host[:port]path" put together by parts, so that no part can change another (a host
+// setting cannot change the path); no port when port is 0. The library's text on a part it
+// refuses.
+Result<std::string> HttpsUrl(const std::string& host, int port, const std::string& path);
 
 }  // namespace velmora

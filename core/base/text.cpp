@@ -1,6 +1,12 @@
 #include "core/base/text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "core/base/windows_text.h"
+#else
 #include <glib.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -10,16 +16,54 @@ namespace velmora {
 
 namespace {
 
+#ifdef _WIN32
+// GLib's g_unichar_isspace: tab, line feed, carriage return, form feed and the Unicode space,
+// line and paragraph separators (Zs, Zl, Zp).
+bool isUnicodeSpace(char32_t u) {
+  switch (u) {
+    case U'\t': case U'\n': case U'\r': case U'\f': case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return u >= 0x2000 && u <= 0x200A;
+  }
+}
+
+// The code point of the well-formed UTF-8 sequence at the start of s and its length; 0 for
+// none.
+std::size_t decodeUtf8(std::string_view s, char32_t& u) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = b(0);
+  std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (c >= 0xF5) len = 0;
+  if (len == 0 || s.size() < len) return 0;
+  u = c & (0x7F >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    u = (u << 6) | (b(i) & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (u < least[len] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+  return len;
+}
+#endif
+
 // Length of the white-space character at the start of s, or 0.
 std::size_t spaceAt(std::string_view s) {
   if (s.empty()) return 0;
   const auto c = static_cast<unsigned char>(s[0]);
   if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+#ifdef _WIN32
+  char32_t u = 0;
+  const std::size_t len = decodeUtf8(s, u);
+  return len > 0 && isUnicodeSpace(u) ? len : 0;
+#else
   const char* end = nullptr;
   if (!g_utf8_validate(s.data(), static_cast<gssize>(s.size()), &end) && end == s.data()) return 0;
   const gunichar u = g_utf8_get_char(s.data());
   if (!g_unichar_isspace(u)) return 0;
   return static_cast<std::size_t>(g_utf8_next_char(s.data()) - s.data());
+#endif
 }
 
 // Length of the white-space character that ends s, or 0.
@@ -57,16 +101,33 @@ bool HasURIScheme(std::string_view s) {
 std::string ToLowerUtf8(std::string_view s) {
   // An empty view may carry no pointer at all, which GLib would answer with NULL.
   if (s.empty()) return {};
+#ifdef _WIN32
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  // As GLib's check: a nul byte makes the text invalid.
+  if (n <= 0 || s.find('\0') != std::string_view::npos) {
+#else
   if (!g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) {
+#endif
     std::string out(s);
     for (auto& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
+#ifdef _WIN32
+  // The invariant locale's lower case, as GLib's outside Turkish and Lithuanian.
+  std::wstring wide = windows::Widen(s);
+  const int size = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide.data(), static_cast<int>(wide.size()),
+                                 nullptr, 0, nullptr, nullptr, 0);
+  std::wstring lowered(static_cast<std::size_t>(size), L'\0');
+  LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide.data(), static_cast<int>(wide.size()), lowered.data(),
+                size, nullptr, nullptr, 0);
+  return windows::Narrow(lowered);
+#else
   gchar* lowered = g_utf8_strdown(s.data(), static_cast<gssize>(s.size()));
   std::string out(lowered);
   g_free(lowered);
   return out;
+#endif
 }
 
 std::string Quote(std::string_view s) {

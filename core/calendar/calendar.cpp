@@ -115,7 +115,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
   Loaded out{std::unique_ptr<Calendar>(new Calendar(std::move(path), std::move(client))), Ok()};
   Calendar& cal = *out.Cal;
 
-  auto existing = files::ReadIfExists(cal.path_);
+  auto existing = files::ReadIfExists(cal.path_.string());
   if (!existing) {
     out.Err = Fail(existing.error());
     return out;
@@ -130,7 +130,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
       return out;
     }
     text = calendar::EncodeFile(*file);
-    if (auto written = files::WriteAtomic(cal.path_, text, 0644); !written) {
+    if (auto written = files::WriteAtomic(cal.path_.string(), text, 0644); !written) {
       out.Err = written;
       return out;
     }
@@ -143,7 +143,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
 calendar::MarkFile Calendar::readMarks() const {
   // Marks that no longer read are let go rather than holding the calendar back; no file is no
   // marks.
-  auto text = files::ReadIfExists(marksPath_);
+  auto text = files::ReadIfExists(marksPath_.string());
   return text && *text ? calendar::DecodeMarksLenient(**text) : calendar::MarkFile{};
 }
 
@@ -287,7 +287,7 @@ Result<std::vector<std::string>> Calendar::mergeYear(const XMLCalendarYear& year
   // whole file, so without this lock one could write back a file without the other's year.
   std::lock_guard lock(mergeMu_);
   calendar::File file;
-  if (auto existing = files::ReadIfExists(path_); existing && *existing)
+  if (auto existing = files::ReadIfExists(path_.string()); existing && *existing)
     file = calendar::DecodeFileLenient(**existing);
   file.Years[std::to_string(year.Year)] = year.Data;
   const std::string text = calendar::EncodeFile(file);
@@ -306,7 +306,7 @@ Result<std::vector<std::string>> Calendar::mergeYear(const XMLCalendarYear& year
     if (it->second.empty()) marks.Years.erase(it);
   }
 
-  VELMORA_TRY(files::WriteAtomic(path_, text, 0644));
+  VELMORA_TRY(files::WriteAtomic(path_.string(), text, 0644));
   // The year is on disk now, so it is taken in even when the marks cannot be written; the
   // marks then stay as they were, and the error says so.
   Status marksWritten = Ok();
@@ -413,7 +413,7 @@ std::vector<int> Calendar::MarkedYears() const {
 }
 
 Status Calendar::writeMarks(const calendar::MarkFile& marks) {
-  return files::WriteAtomic(marksPath_, calendar::EncodeMarks(marks), 0644);
+  return files::WriteAtomic(marksPath_.string(), calendar::EncodeMarks(marks), 0644);
 }
 
 Status Calendar::Reload() {

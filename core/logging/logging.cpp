@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 namespace velmora::logging {
 
@@ -55,10 +56,10 @@ Log::~Log() {
 }
 
 Status Log::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = sys::Open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(files::SystemError("open", path, errno));
-  struct stat st {};
-  const std::size_t size = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  sys::StatBuf st{};
+  const std::size_t size = sys::FStat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
   std::lock_guard lock(mu_);
   if (fileFd_ >= 0) ::close(fileFd_);
   fileFd_ = fd;
@@ -74,8 +75,8 @@ void Log::rotate() {
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   const std::string previous =
       hasExtension ? path_.substr(0, dot) + ".1" + path_.substr(dot) : path_ + ".1";
-  if (std::rename(path_.c_str(), previous.c_str()) != 0) return;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (sys::Rename(path_, previous) != 0) return;
+  const int fd = sys::Open(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;  // the renamed file stays open and takes the entries
   ::close(fileFd_);
   fileFd_ = fd;

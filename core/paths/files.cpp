@@ -1,4 +1,5 @@
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,22 +80,22 @@ Status replaceFile(const std::string& path, mode_t mode, const std::function<Sta
   int raw = -1;
   for (unsigned attempt = 0; raw < 0; ++attempt) {
     temp = tempName(path, attempt);
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    raw = sys::Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (raw < 0 && (errno != EEXIST || attempt >= 16)) return Fail(SystemError("open", path, errno));
   }
   Fd fd(raw);
   Status status = fill(fd.get());
-  if (status && ::fsync(fd.get()) != 0) status = Fail(SystemError("sync", path, errno));
+  if (status && sys::Sync(fd.get()) != 0) status = Fail(SystemError("sync", path, errno));
   if (fd.close() != 0 && status) status = Fail(SystemError("close", path, errno));
-  if (status && ::rename(temp.c_str(), path.c_str()) != 0) status = Fail(SystemError("rename", path, errno));
+  if (status && sys::Rename(temp, path) != 0) status = Fail(SystemError("rename", path, errno));
   if (!status) {
-    ::unlink(temp.c_str());
+    sys::Unlink(temp);
     return status;
   }
   // The rename itself is durable only once the folder's entry is on disk.
   const std::string dir = std::filesystem::path(path).parent_path().string();
-  Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  Fd dirFd(sys::Open(dir.empty() ? std::string(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) sys::Sync(dirFd.get());
   return Ok();
 }
 
@@ -138,16 +139,16 @@ Status CopyAll(int from, int to, const std::string& fromPath, const std::string&
 }
 
 Result<std::string> ReadRegularFile(const std::string& path) {
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  const Fd fd(sys::Open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return Fail(SystemError("open", path, errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Fail(SystemError("stat", path, errno));
+  sys::StatBuf st{};
+  if (sys::FStat(fd.get(), &st) != 0) return Fail(SystemError("stat", path, errno));
   if (!S_ISREG(st.st_mode)) return Fail("open " + path + ": это не обычный файл");
   return ReadAll(fd.get(), path);
 }
 
 Fd CreatePrivate(const std::string& path) {
-  return Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return Fd(sys::Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 Status MakeDirs(const std::string& path, mode_t mode) {
@@ -155,11 +156,12 @@ Status MakeDirs(const std::string& path, mode_t mode) {
   std::filesystem::path prefix;
   for (const auto& part : std::filesystem::path(path)) {
     prefix /= part;
-    if (part.empty() || part == "/" || part == "." || part == "..") continue;
-    if (::mkdir(prefix.c_str(), mode) == 0) continue;
+    if (part.empty() || part == "/" || part == "." || part == ".." || part.has_root_name() || part.has_root_directory())
+      continue;
+    if (sys::MakeDir(prefix.string(), mode) == 0) continue;
     const int err = errno;
-    struct stat st {};
-    if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0) {
+    sys::StatBuf st{};
+    if (err == EEXIST && sys::Stat(prefix.string(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
       return Fail(SystemError("mkdir", prefix.string(), ENOTDIR));
     }
@@ -169,7 +171,7 @@ Status MakeDirs(const std::string& path, mode_t mode) {
 }
 
 Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(sys::Open(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return Fail(SystemError("open", path, errno));
@@ -193,28 +195,28 @@ int SweepTemporaries(const std::string& dir) {
     if (!isTempName(it->path().filename().string())) continue;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (sys::Unlink(it->path().string()) == 0) ++removed;
   }
   return removed;
 }
 
 Status SyncFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  Fd fd(sys::Open(path, sys::kSyncAccess | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return Fail(SystemError("open", path, errno));
-  if (::fsync(fd.get()) != 0) return Fail(SystemError("sync", path, errno));
+  if (sys::Sync(fd.get()) != 0) return Fail(SystemError("sync", path, errno));
   return Ok();
 }
 
 Status RenameDurable(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return Fail(SystemError("rename", to, errno));
+  if (sys::Rename(from, to) != 0) return Fail(SystemError("rename", to, errno));
   const std::string dir = std::filesystem::path(to).parent_path().string();
-  Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  Fd dirFd(sys::Open(dir.empty() ? std::string(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) sys::Sync(dirFd.get());
   return Ok();
 }
 
 Status CopyAtomic(const std::string& from, const std::string& to, mode_t mode) {
-  Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd src(sys::Open(from, O_RDONLY | O_CLOEXEC));
   if (src.get() < 0) return Fail(SystemError("open", from, errno));
   return replaceFile(to, mode, [&](int fd) {
     return readAll(src.get(), from, [&](std::string_view chunk) { return WriteAll(fd, chunk, to); });

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 namespace velmora::paths {
 
@@ -23,10 +24,10 @@ std::string join(const std::string& dir, const char* name) { return (fs::path(di
 bool writable(const std::string& dir) {
   if (!files::MakeDirs(dir)) return false;
   const std::string probe = join(dir, ".probe");
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = sys::Open(probe, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   ::close(fd);
-  ::unlink(probe.c_str());
+  sys::Unlink(probe);
   return true;
 }
 
@@ -119,7 +120,7 @@ void migrateLegacy(const std::string& legacyDir, const std::string& dataDir) {
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     std::error_code typeEc;
     if (entries->is_directory(typeEc)) continue;
-    carry(entries->path().string(), join(templates, entries->path().filename().c_str()));
+    carry(entries->path().string(), join(templates, entries->path().filename().string().c_str()));
   }
 }
 

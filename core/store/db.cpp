@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 namespace velmora {
 
@@ -168,7 +169,7 @@ Status Db::copyTo(const std::string& target) {
     message = sqlite3_errmsg(dest);
   sqlite3_close(dest);
   if (!message.empty()) {
-    ::unlink(target.c_str());
+    sys::Unlink(target);
     return Fail(message);
   }
   return Ok();
@@ -182,7 +183,7 @@ Status Db::Replace(const std::string& staged) {
   }
   // A journal left beside the file belongs to the old content and must never be replayed
   // onto the new one.
-  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path_ + suffix).c_str());
+  for (const char* suffix : {"-wal", "-shm"}) sys::Unlink((path_ + suffix));
   Status renamed = files::RenameDurable(staged, path_);
   auto handle = openHandle(path_);
   if (!handle) return Fail(handle.error());

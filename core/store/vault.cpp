@@ -2,13 +2,10 @@
 // the program-wide lock password's verifier under the key "vault_pw".
 #include "core/store/vault.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <memory>
 #include <optional>
 
+#include "core/base/crypto.h"
 #include "core/base/text.h"
 #include "core/store/ordering.h"
 #include "core/store/rows.h"
@@ -25,21 +22,15 @@ constexpr const char* kLockKey = "vault_pw";
 
 // SHA-256(salt || password), then kDerivationRounds times SHA-256(salt || previous).
 Result<std::string> hashVaultPW(std::string_view salt, std::string_view password) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
   auto round = [&](std::string_view input) {
-    return ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1 &&
-           EVP_DigestUpdate(ctx.get(), salt.data(), salt.size()) == 1 &&
-           EVP_DigestUpdate(ctx.get(), input.data(), input.size()) == 1 &&
-           EVP_DigestFinal_ex(ctx.get(), digest, &size) == 1;
+    crypto::Sha256 h;
+    h.Add(salt);
+    h.Add(input);
+    return h.Finish();
   };
-  if (!round(password)) return Fail("ошибка вычисления хеша пароля");
-  for (int i = 0; i < kDerivationRounds; ++i) {
-    const std::string previous(reinterpret_cast<const char*>(digest), size);
-    if (!round(previous)) return Fail("ошибка вычисления хеша пароля");
-  }
-  return std::string(reinterpret_cast<const char*>(digest), size);
+  std::string digest = round(password);
+  for (int i = 0; i < kDerivationRounds; ++i) digest = round(digest);
+  return digest;
 }
 
 Result<std::string> vaultKey(VaultKeySource* keys) {
@@ -155,12 +146,11 @@ Result<bool> Store::VaultLockEnabled() {
 
 Status Store::SetVaultPassword(const std::string& password) {
   if (password.empty()) return Fail("пароль не может быть пустым");
-  std::string salt(kSaltSize, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(kSaltSize)) != 1)
-    return Fail("не удалось получить случайные данные");
-  auto hash = hashVaultPW(salt, password);
+  auto salt = crypto::RandomBytes(kSaltSize);
+  if (!salt) return Fail(salt.error());
+  auto hash = hashVaultPW(*salt, password);
   if (!hash) return Fail(hash.error());
-  return SetKV(kLockKey, HexEncode(salt) + ":" + HexEncode(*hash));
+  return SetKV(kLockKey, HexEncode(*salt) + ":" + HexEncode(*hash));
 }
 
 // No lock and a damaged verifier read as a wrong password; a failing read is an error.
@@ -173,8 +163,7 @@ Result<bool> Store::CheckVaultPassword(const std::string& password) {
   const auto expected = HexDecode(std::string_view(*verifier).substr(colon + 1));
   if (!salt || !expected) return false;
   auto actual = hashVaultPW(*salt, password);
-  if (!actual || actual->size() != expected->size()) return false;
-  return CRYPTO_memcmp(actual->data(), expected->data(), expected->size()) == 0;
+  return actual && crypto::EqualConstantTime(*actual, *expected);
 }
 
 Status Store::ClearVaultPassword() {

@@ -14,6 +14,7 @@
 
 #include "core/base/text.h"
 #include "core/paths/files.h"
+#include "core/paths/sys.h"
 
 namespace velmora::templates {
 
@@ -34,17 +35,21 @@ std::string join(const std::string& dir, const std::string& name) { return (fs::
 }  // namespace
 
 int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return sys::RenameNoReplace(from, to);
+#else
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system that cannot rename without replacing: a hard link is refused just the same
   // when the name is taken, and the old name is dropped once the new one holds the file.
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  if (::unlink(from.c_str()) != 0) {
+  if (sys::Unlink(from) != 0) {
     const int err = errno;
-    ::unlink(to.c_str());
+    sys::Unlink(to);
     return err;
   }
   return 0;
+#endif
 }
 
 std::string FileURI(std::string_view path) {
@@ -90,14 +95,14 @@ Result<std::string> UniqueName(const std::string& dir, const std::string& name) 
 }
 
 Status copyFile(const std::string& source, const std::string& target, CopyMode mode) {
-  files::Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  files::Fd in(sys::Open(source, O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return Fail(files::SystemError("open", source, errno));
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == CopyMode::New ? O_EXCL : O_TRUNC);
-  files::Fd out(::open(target.c_str(), flags, 0666));
+  files::Fd out(sys::Open(target, flags, 0666));
   if (out.get() < 0) return Fail(files::SystemError("open", target, errno));
   if (Status copied = files::CopyAll(in.get(), out.get(), source, target); !copied) {
     out.close();
-    ::unlink(target.c_str());
+    sys::Unlink(target);
     return copied;
   }
   if (out.close() != 0) return Fail(files::SystemError("close", target, errno));
@@ -124,8 +129,8 @@ Result<std::string> Manager::copyInto(const std::string& source, const std::stri
 
 Result<Template> Manager::AddFromPath(std::int64_t profileID, const std::string& path) {
   VELMORA_TRY(RefuseNul(path, "путь"));
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return Fail("файл недоступен: " + files::SystemError("stat", path, errno).message);
+  sys::StatBuf st{};
+  if (sys::Stat(path, &st) != 0) return Fail("файл недоступен: " + files::SystemError("stat", path, errno).message);
   const std::string name(lastElement(path));
   if (S_ISDIR(st.st_mode)) return Fail("папки не поддерживаются: " + name);
   // A pipe or a device would never end (or never start) being read.
@@ -135,7 +140,7 @@ Result<Template> Manager::AddFromPath(std::int64_t profileID, const std::string&
   if (!stored) return Fail(stored.error());
   auto id = store_.AddTemplate(profileID, *stored, *stored);
   if (!id) {
-    ::unlink(join(dir_, *stored).c_str());
+    sys::Unlink(join(dir_, *stored));
     return Fail(id.error());
   }
   return store_.GetTemplate(*id);
@@ -190,7 +195,7 @@ Status Manager::Delete(std::int64_t id) {
   VELMORA_TRY(store_.DeleteTemplate(id));
   auto path = Path(*tpl);
   if (!path) return Ok();  // a name outside the folder names no file of ours
-  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return Fail(files::SystemError("remove", *path, errno));
+  if (sys::Unlink(*path) != 0 && errno != ENOENT) return Fail(files::SystemError("remove", *path, errno));
   return Ok();
 }
 

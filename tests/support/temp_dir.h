@@ -5,6 +5,14 @@
 #include <filesystem>
 #include <string>
 
+// Skips a test of POSIX permission bits or symbolic links on Windows, which has neither in
+// that form (a file there is only read-only or not; links need a privilege).
+#ifdef _WIN32
+#define VELMORA_SKIP_ON_WINDOWS(why) GTEST_SKIP() << "not on Windows: " << (why)
+#else
+#define VELMORA_SKIP_ON_WINDOWS(why) static_cast<void>(0)
+#endif
+
 namespace velmora::testing {
 
 class TempDir {

@@ -18,7 +18,7 @@ using velmora::testing::WriteFile;
 
 mode_t modeOf(const fs::path& p) {
   struct stat st {};
-  ::stat(p.c_str(), &st);
+  ::stat(p.string().c_str(), &st);
   return st.st_mode & 0777;
 }
 

@@ -68,7 +68,12 @@ TEST_F(PathsTest, UnwritableProgramFolderFallsBackToUserFolder) {
       {"read-only program folder", [](const fs::path& app) { fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec); }},
   };
   for (const Case& c : cases) {
+#ifdef _WIN32
+    // Windows keeps no write permission on folders: a read-only folder still takes new files.
+    if (std::string_view(c.name) == "read-only program folder") continue;
+#else
     if (std::string_view(c.name) == "read-only program folder" && ::geteuid() == 0) continue;  // root writes anyway
+#endif
     SCOPED_TRACE(c.name);
     TempDir dir;
     const fs::path app = dir.path() / "app";

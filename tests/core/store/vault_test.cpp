@@ -302,6 +302,18 @@ TEST_F(VaultTest, EntriesCrossAsJsonWithTheUnreadableFlagLast) {
   EXPECT_EQ(back->Password, "p");
 }
 
+// A value sealed by another AES-GCM implementation with key bytes 1..32 and nonce bytes
+// 100..111: what one build wrote, every build (OpenSSL or BCrypt) reads.
+TEST(VaultCipherTest, ReadsTheStoredLayoutWrittenElsewhere) {
+  std::string key;
+  for (char c = 1; c <= 32; ++c) key += c;
+  const std::string stored = "velmora:v1:ZGVmZ2hpamtsbW5vsOCj/EACbMco7H4UOBjK08IOGCd5i2YsUG7ydY+yIw==";
+  auto opened = vault_cipher::Decrypt(key, stored);
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_EQ(*opened, "пароль 42");
+  EXPECT_FALSE(vault_cipher::Decrypt(std::string(32, '\x01'), stored));
+}
+
 TEST(VaultCipherTest, RoundTripsAndRefusesChangedValuesAndOtherKeys) {
   const std::string key(32, '\x07');
   for (const std::string& plain : {std::string(""), std::string("a"), std::string("пароль с пробелами "),

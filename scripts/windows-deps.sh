@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the libraries of the Windows build from Debian's source packages, with Debian's
+# mingw-w64 cross compiler: SQLite (its amalgamation made with tclsh, as upstream ships it),
+# zlib, libarchive (tar and gzip only, every optional feature off) and GoogleTest; and copies
+# the header-only libraries. The headers and static
+# libraries go to $VELMORA_DEPS/mingw (default ~/.cache/velmora-deps), where cmake/mingw-w64.cmake
+# looks for them. Sources come through `apt-get source`, so a deb-src entry for the machine's
+# own Debian mirror is added when missing. A second run finds the stamp and returns at once.
+#   scripts/windows-deps.sh
+set -euo pipefail
+
+deps="${VELMORA_DEPS:-${HOME}/.cache/velmora-deps}"
+prefix="$deps/mingw"
+# Bump when the recipe below changes, so that an old build is not taken for this one.
+recipe=1
+stamp="$prefix/.built-$recipe"
+[[ -f "$stamp" ]] && exit 0
+
+host=x86_64-w64-mingw32
+cc="$host-gcc-posix"
+jobs="$(nproc)"
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+
+# Debian's sources: a deb-src twin of each deb entry of the machine's main Debian mirror, in a
+# file of its own (the machine's own list is deb822 and is left as it is). The security
+# mirror is left out: it serves no sources here, and the main mirror's are enough.
+if ! apt-get source --print-uris -qq sqlite3 >/dev/null 2>&1; then
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [[ "$list" == */velmora-deb-src.sources ]] && continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && !/security/ && !/(^|\n)Types:[^\n]*deb-src/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); gsub(/\n#[^\n]*/, ""); sub(/^\n/, ""); print }' "$list"
+  done | $sudo tee /etc/apt/sources.list.d/velmora-deb-src.sources >/dev/null
+  if [[ -f /etc/apt/sources.list ]]; then
+    sed -n '/security/d; s/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
+      $sudo tee /etc/apt/sources.list.d/velmora-deb-src.list >/dev/null
+  fi
+  $sudo apt-get update -qq
+fi
+
+src="$deps/src"
+mkdir -p "$src"
+rm -rf "$prefix"
+mkdir -p "$prefix/include" "$prefix/lib"
+cd "$src"
+for package in sqlite3 zlib libarchive; do
+  if ! compgen -G "$package*.dsc" >/dev/null; then
+    # apt drops root to _apt for downloads, which cannot write here; the warning is harmless.
+    apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed' || true
+  fi
+done
+
+# SQLite: the amalgamation is generated on the build machine, then cross-compiled.
+sqlite_dir="$(find "$src" -maxdepth 1 -type d -name 'sqlite3-[0-9]*' | head -1)"
+mkdir -p "$src/sqlite-native"
+(
+  cd "$src/sqlite-native"
+  [[ -f Makefile ]] || "$sqlite_dir/configure" --quiet --disable-tcl >/dev/null
+  make -s -j"$jobs" sqlite3.c >/dev/null
+  [[ -f sqlite3.obj ]] || "$cc" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_ENABLE_COLUMN_METADATA \
+    -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_SECURE_DELETE \
+    -c sqlite3.c -o sqlite3.obj
+  "$host-ar" rcs "$prefix/lib/libsqlite3.a" sqlite3.obj
+  cp sqlite3.h sqlite3ext.h "$prefix/include/"
+)
+
+toolchain=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$cc" -DCMAKE_RC_COMPILER="$host-windres"
+           -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+           -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+           -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -G Ninja)
+
+# zlib: the static library only (the DLL would need copying beside every program).
+zlib_dir="$(find "$src" -maxdepth 1 -type d -name 'zlib-[0-9]*' | head -1)"
+cmake -S "$zlib_dir" -B "$src/zlib-build" "${toolchain[@]}" >/dev/null
+cmake --build "$src/zlib-build" --target zlibstatic >/dev/null
+cp "$src/zlib-build/libzlibstatic.a" "$prefix/lib/libz.a"
+cp "$zlib_dir/zlib.h" "$src/zlib-build/zconf.h" "$prefix/include/"
+
+# libarchive: the tar formats and gzip through zlib; no other compressor, no crypto, no ACLs,
+# no XML, no iconv, no programs. Its one check that runs a program (whether zlib was built for
+# the WINAPI calling convention) would crash CMake when cross-compiling; a "program" that
+# fails answers "no", which is right for the zlib above.
+archive_dir="$(find "$src" -maxdepth 1 -type d -name 'libarchive-[0-9]*' | head -1)"
+cmake -S "$archive_dir" -B "$src/libarchive-build" "${toolchain[@]}" \
+  -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_INSTALL=ON \
+  -DENABLE_ZLIB=ON -DENABLE_BZip2=OFF -DENABLE_LZMA=OFF -DENABLE_LZ4=OFF -DENABLE_ZSTD=OFF \
+  -DENABLE_LZO=OFF -DENABLE_LIBB2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF \
+  -DENABLE_PCRE2POSIX=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF \
+  -DENABLE_CNG=OFF -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_WERROR=OFF \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/bin/false \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+cmake --build "$src/libarchive-build" --target archive_static >/dev/null
+cp "$src/libarchive-build/libarchive/libarchive_static.a" "$prefix/lib/libarchive.a"
+cp "$archive_dir/libarchive/archive.h" "$archive_dir/libarchive/archive_entry.h" "$prefix/include/"
+
+# GoogleTest from Debian's own sources (libgtest-dev ships them in /usr/src/googletest).
+cmake -S /usr/src/googletest -B "$src/googletest-build" "${toolchain[@]}" -DCMAKE_CXX_COMPILER="$host-g++-posix" \
+  -Dgtest_disable_pthreads=OFF -DINSTALL_GTEST=ON >/dev/null
+cmake --build "$src/googletest-build" --target install >/dev/null
+
+# The header-only libraries, as Debian's -dev packages installed them: nlohmann-json, fmt (used
+# with FMT_HEADER_ONLY) and cpp-httplib. Copied so that the cross build never looks in the
+# build machine's /usr/include.
+cp -r /usr/include/nlohmann /usr/include/fmt /usr/include/httplib.h "$prefix/include/"
+
+touch "$stamp"
+echo "Windows libraries built in $prefix"
