@@ -146,8 +146,8 @@ void NativeBridge::handle(std::uint64_t callNumber, const std::string& text) {
     return;
   }
   // Answers go back through the main thread, where the reply objects live.
-  auto settle = [state = state_, callNumber](std::string text) {
-    PostToMain([state, callNumber, text = std::move(text)] { answer(state, callNumber, text); });
+  auto settle = [state = state_, callNumber](std::string answerText) {
+    PostToMain([state, callNumber, answerText = std::move(answerText)] { answer(state, callNumber, answerText); });
   };
   const bool queued = pool_.Post([this, settle, call = std::move(call)] {
     Result<std::string> result = Fail("внутренняя ошибка");
