@@ -107,9 +107,11 @@ TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaults) {
   ASSERT_TRUE(loaded.status);
   EXPECT_EQ(loaded.config, Default(kHome));
   EXPECT_EQ(ReadFile(path()), kDefaultText);
+#ifndef _WIN32  // Windows keeps no POSIX permission bits
   struct stat st {};
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u & ~static_cast<unsigned>(::umask(::umask(0))));
+#endif
 }
 
 TEST_F(ConfigTest, UnwritableOrUnreadableFileGivesDefaultsAndTheError) {

@@ -16,11 +16,18 @@ using velmora::testing::ReadFile;
 using velmora::testing::TempDir;
 using velmora::testing::WriteFile;
 
+// Windows keeps no POSIX permission bits (a file there is only read-only or not), so the
+// modes are checked on Linux only; the rest of each test holds on both.
+#ifdef _WIN32
+#define EXPECT_MODE(path, mode) static_cast<void>(0)
+#else
 mode_t modeOf(const fs::path& p) {
   struct stat st {};
   ::stat(p.string().c_str(), &st);
   return st.st_mode & 0777;
 }
+#define EXPECT_MODE(path, mode) EXPECT_EQ(modeOf(path), mode)
+#endif
 
 // Sets the process's umask for one test so permission checks do not depend on the shell's.
 class FilesTest : public ::testing::Test {
@@ -37,7 +44,7 @@ TEST_F(FilesTest, MakeDirsCreatesParentsAndReportsAFileInTheWay) {
   const fs::path deep = tmp.path() / "a" / "b" / "c";
   ASSERT_TRUE(MakeDirs(deep.string()));
   EXPECT_TRUE(fs::is_directory(deep));
-  EXPECT_EQ(modeOf(tmp.path() / "a"), 0755u);
+  EXPECT_MODE(tmp.path() / "a", 0755u);
   EXPECT_TRUE(MakeDirs(deep.string() + "/"));  // already there
 
   WriteFile(tmp.path() / "f", "x");
@@ -66,7 +73,7 @@ TEST_F(FilesTest, WriteAtomicReplacesWholeOrLeavesTheOldFile) {
   WriteFile(target, "old content that is longer than the new one");
   ASSERT_TRUE(WriteAtomic(target, "new", 0644));
   EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_EQ(modeOf(target), 0644u);
+  EXPECT_MODE(target, 0644u);
 
   // A target that cannot be replaced (a folder) fails and leaves nothing behind.
   fs::create_directories(tmp.path() / "busy");
@@ -87,7 +94,9 @@ TEST_F(FilesTest, SweepTemporariesRemovesOnlyWhatAKilledWriterLeft) {
   const char* kept[] = {"config.json", "notes.tmp-1-2", "a.tmp-1-2-3x", ".tmp-1-2-3", "a.tmp--1-2", "log.txt"};
   for (const char* name : kept) WriteFile(tmp.file(name), "keep");
   fs::create_directories(tmp.path() / "dir.tmp-1-2-3");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   fs::create_symlink(tmp.file("config.json"), tmp.path() / "link.tmp-1-2-3");
+#endif
   fs::create_directories(tmp.path() / "templates");
   WriteFile(tmp.path() / "templates" / "deep.tmp-1-2-3", "below");
 
@@ -95,7 +104,9 @@ TEST_F(FilesTest, SweepTemporariesRemovesOnlyWhatAKilledWriterLeft) {
   for (const char* name : kept) EXPECT_TRUE(fs::exists(tmp.path() / name)) << name;
   EXPECT_FALSE(fs::exists(tmp.path() / "config.json.tmp-4242-0-0"));
   EXPECT_TRUE(fs::is_directory(tmp.path() / "dir.tmp-1-2-3"));
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_symlink(tmp.path() / "link.tmp-1-2-3"));
+#endif
   EXPECT_TRUE(fs::exists(tmp.path() / "templates" / "deep.tmp-1-2-3"));
   EXPECT_EQ(SweepTemporaries(tmp.file("missing")), 0);
 }
@@ -106,7 +117,7 @@ TEST_F(FilesTest, CopyAtomicCopiesLargeFilesAndFailsOnMissingSource) {
   WriteFile(tmp.path() / "src", big);
   ASSERT_TRUE(CopyAtomic(tmp.file("src"), tmp.file("dst"), 0666));
   EXPECT_EQ(ReadFile(tmp.path() / "dst"), big);
-  EXPECT_EQ(modeOf(tmp.path() / "dst"), 0644u);  // 0666 less the umask
+  EXPECT_MODE(tmp.path() / "dst", 0644u);  // 0666 less the umask
 
   EXPECT_FALSE(CopyAtomic(tmp.file("nothing"), tmp.file("dst"), 0666));
   EXPECT_EQ(ReadFile(tmp.path() / "dst"), big);

@@ -14,6 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing::ReadFile;
+
+// The per-user folder and system installations follow Linux rules here.
+#ifdef _WIN32
+#define SKIP_LINUX_FOLDER_RULES() GTEST_SKIP() << "the Windows data folder rules come with %APPDATA%"
+#else
+#define SKIP_LINUX_FOLDER_RULES() static_cast<void>(0)
+#endif
 using velmora::testing::TempDir;
 using velmora::testing::WriteFile;
 
@@ -105,6 +112,7 @@ TEST_F(PathsTest, OverrideIsUsedWithoutProbingBesideTheProgram) {
 }
 
 TEST(IsSystemInstallTest, UsrAndOptAndEverythingBelowThem) {
+  SKIP_LINUX_FOLDER_RULES();
   struct Case {
     const char* exeDir;
     bool system;
@@ -123,6 +131,7 @@ TEST(IsSystemInstallTest, UsrAndOptAndEverythingBelowThem) {
 // it is and must never be probed (a run as root could write there); a portable one lies in
 // the temporary folder.
 TEST_F(PathsTest, SystemInstallationKeepsDataAndScriptsInTheUserFolder) {
+  SKIP_LINUX_FOLDER_RULES();
   struct Case {
     const char* exeDir;  // a system folder, or one inside the temporary folder when portable
     bool portable;
@@ -159,6 +168,7 @@ TEST_F(PathsTest, SystemInstallationKeepsDataAndScriptsInTheUserFolder) {
 }
 
 TEST(UserDataDirTest, FollowsXdgThenHome) {
+  SKIP_LINUX_FOLDER_RULES();
   struct Case {
     const char* xdg;
     const char* home;
@@ -202,6 +212,7 @@ class LegacyTest : public PathsTest {
     WriteFile(fs::path(legacy) / "templates" / "sub" / "nested.docx", "nested");
     data = (tmp.path() / "app" / "data").string();
   }
+  void SetUp() override { SKIP_LINUX_FOLDER_RULES(); }
   std::string legacy;
   std::string data;
 };
