@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,15 @@ using velmora::testing::WriteFile;
 using namespace std::chrono;
 
 const LocalTime kMorning{Date{year(2024), month(3), day(5)}, 7, 4, 9};
+
+// An anonymous pipe to stand for the fallback stream (Windows' C runtime calls it _pipe).
+int openPipe(int fds[2]) {
+#ifdef _WIN32
+  return ::_pipe(fds, 4096, _O_BINARY);
+#else
+  return ::pipe(fds);
+#endif
+}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -49,7 +62,7 @@ TEST(FormatLineTest, PrefixLevelAndSingleLineEnd) {
 TEST(LogTest, FallbackUntilOpenThenAppendsToTheFile) {
   TempDir tmp;
   int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(openPipe(pipeFds), 0);
   FixedClock clock(kMorning);
   {
     Log log(clock, pipeFds[1]);
@@ -75,6 +88,7 @@ TEST(LogTest, FallbackUntilOpenThenAppendsToTheFile) {
 }
 
 TEST(LogTest, NewFileIsReadableByAll) {
+  VELMORA_SKIP_ON_WINDOWS("POSIX permission bits");
   TempDir tmp;
   FixedClock clock(kMorning);
   const mode_t oldMask = ::umask(0);
