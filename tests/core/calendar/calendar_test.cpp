@@ -74,8 +74,10 @@ class CalendarTest : public ::testing::Test {
 TEST_F(CalendarTest, MissingFileIsSeededInTheFileFormat) {
   const auto cal = load();
   EXPECT_EQ(ReadFile(path()), kSeedText);
+#ifndef _WIN32  // Windows keeps no POSIX permission bits
   EXPECT_EQ(std::filesystem::status(path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
+#endif
   EXPECT_EQ(cal->LoadedYears(), std::vector<int>{2026});
   EXPECT_TRUE(cal->HasYear(2026));
   EXPECT_FALSE(cal->HasYear(2027));
