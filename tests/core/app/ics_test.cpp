@@ -131,11 +131,13 @@ TEST_F(TracksIcsTest, ExportReadsBackWithHostileNamesAndStableUids) {
       << unfolded;
   EXPECT_NE(ics.find("DTSTART;VALUE=DATE:20260312\r\n"), std::string::npos);
 
+#ifndef _WIN32  // the reading parser is the Linux machine's Python, out of reach under Wine
   WriteFile(dir.file("export.ics"), ics);
   WriteFile(dir.file("expected.json"), expected.dump());
   const std::string command = std::string("/usr/bin/python3 '") + VELMORA_CHECK_ICS + "' '" +
                               dir.file("export.ics") + "' '" + dir.file("expected.json") + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#endif
 
   // A renamed track and a second export keep the uids: a calendar program updates in place.
   Json track = OkCall("GetTrack", Json::array({std::stoll(uids[1].substr(6))}));
