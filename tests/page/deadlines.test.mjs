@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  call, lastToast, launchBrowser, openPanel, pickInPicker, showMonth, startVelmora, waitText,
+  call, lastToast, launchBrowser, openPanel, pickInPicker, showMonth, startVelmora, toastAfter, waitText,
 } from './harness.mjs';
 
 // The program and the page both live on 20 January 2026, after the New Year holidays.
@@ -204,8 +204,9 @@ describe('deadlines tab', () => {
     assert.doesNotMatch(await day('12').getAttribute('class'), /\bmarked\b/);
 
     await view.locator('[data-act="reset"]').click();
-    await page.locator('.modal [data-act="ok"]').click();
-    assert.equal(await lastToast(page, 'ok'), 'Правки за 2026 год сброшены');
+    // The toast of the mark may still be on screen.
+    const reset = await toastAfter(page, 'ok', () => page.locator('.modal [data-act="ok"]').click());
+    assert.equal(reset, 'Правки за 2026 год сброшены');
     await page.waitForFunction(() =>
       !document.querySelector('#deadlineCalendar .cal-day[data-date="2026-03-11"]')?.classList.contains('marked'));
     assert.doesNotMatch(await day('11').getAttribute('class'), /\b(holiday|off)\b/);

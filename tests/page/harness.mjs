@@ -175,6 +175,18 @@ export async function lastToast(page, kind, timeout = 5000) {
   return (await toast.textContent()).trim();
 }
 
+// The text of the toast of that kind ("ok" or "err") that `action` brings up, when an earlier
+// one may still be on screen: the toasts shown before are marked, and the first unmarked one
+// is awaited.
+export async function toastAfter(page, kind, action, timeout = 5000) {
+  const selector = `#toasts .toast.${kind}`;
+  await page.evaluate((sel) => document.querySelectorAll(sel).forEach((t) => { t.dataset.seen = '1'; }), selector);
+  await action();
+  const toast = page.locator(`${selector}:not([data-seen])`).first();
+  await toast.waitFor({ timeout });
+  return (await toast.textContent()).trim();
+}
+
 const MONTHS = [
   'Январь', 'Февраль', 'Март', 'Апрель', 'Май', 'Июнь',
   'Июль', 'Август', 'Сентябрь', 'Октябрь', 'Ноябрь', 'Декабрь',
