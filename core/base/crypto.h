@@ -37,7 +37,11 @@ class Sha256 {
 };
 
 // SHA-256 of the bytes, 32 raw bytes.
-std::string Sha256Of(std::string_view bytes);
+inline std::string Sha256Of(std::string_view bytes) {
+  Sha256 hash;
+  hash.Add(bytes);
+  return hash.Finish();
+}
 
 // `count` bytes from the system's secure random source.
 Result<std::string> RandomBytes(std::size_t count);

@@ -100,12 +100,6 @@ std::string Sha256::Finish() {
   return out;
 }
 
-std::string Sha256Of(std::string_view data) {
-  Sha256 h;
-  h.Add(data);
-  return h.Finish();
-}
-
 Result<std::string> RandomBytes(std::size_t count) {
   std::string out(count, '\0');
   if (!ok(BCryptGenRandom(nullptr, bytes(out), size(out), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))

@@ -44,12 +44,6 @@ std::string Sha256::Finish() {
   return out;
 }
 
-std::string Sha256Of(std::string_view data) {
-  Sha256 h;
-  h.Add(data);
-  return h.Finish();
-}
-
 Result<std::string> RandomBytes(std::size_t count) {
   std::string out(count, '\0');
   if (RAND_bytes(bytes(out), static_cast<int>(count)) != 1) return Fail("не удалось получить случайные данные");
