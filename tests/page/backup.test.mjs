@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
-import { call, lastToast, launchBrowser, openPanel, startVelmora } from './harness.mjs';
+import { call, launchBrowser, openPanel, startVelmora, toastAfter } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -40,8 +40,7 @@ test('a copy made on the page is listed, and restoring it asks first and brings 
   // The daily copy of the first scheduler pass may already be listed; the count grows by one.
   await page.waitForSelector('#backupList .backup-row, #backupList .backup-empty');
   const before = await rows().count();
-  await page.click('#btnBackupNow');
-  assert.equal(await lastToast(page, 'ok'), 'Резервная копия создана');
+  assert.equal(await toastAfter(page, 'ok', () => page.click('#btnBackupNow')), 'Резервная копия создана');
   await page.waitForFunction((n) => document.querySelectorAll('#backupList .backup-row').length === n + 1, before);
 
   const first = rows().first();
@@ -69,12 +68,10 @@ test('the daily switch is saved with the settings; a file import is refused in t
   await page.click('.tab[data-tab="settings"]');
   await page.waitForFunction(() => document.getElementById('setAutoBackup').checked === true);
   await page.locator('#setAutoBackup').uncheck();
-  await page.click('#btnSaveSettings');
-  assert.equal(await lastToast(page, 'ok'), 'Настройки сохранены');
+  assert.equal(await toastAfter(page, 'ok', () => page.click('#btnSaveSettings')), 'Настройки сохранены');
   assert.equal((await call(app, 'GetSettings')).autoBackup, false);
 
-  await page.click('#btnBackupImport');
-  assert.match(await lastToast(page, 'err'), /недоступно в браузере/);
+  assert.match(await toastAfter(page, 'err', () => page.click('#btnBackupImport')), /недоступно в браузере/);
 
   // "Сохранить копию…" becomes a download of the archive.
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#btnBackupExport')]);

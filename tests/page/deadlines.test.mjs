@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  call, lastToast, launchBrowser, openPanel, pickInPicker, showMonth, startVelmora, toastAfter, waitText,
+  call, launchBrowser, openPanel, pickInPicker, showMonth, startVelmora, toastAfter, waitText,
 } from './harness.mjs';
 
 // The program and the page both live on 20 January 2026, after the New Year holidays.
@@ -74,8 +74,10 @@ describe('deadlines tab', () => {
     // The advanced mode: the first step branches.
     await editor.locator('.seg[data-seg="mode"] [data-value="advanced"]').click();
     await page.click(`${step1} [data-act="out-add"]`);
-    await editor.locator('[data-act="save"]').click();
-    assert.equal(await lastToast(page, 'err'), 'У каждого исхода должна быть подпись кнопки');
+    assert.equal(
+      await toastAfter(page, 'err', () => editor.locator('[data-act="save"]').click()),
+      'У каждого исхода должна быть подпись кнопки',
+    );
     await page.fill(`${step1} .out-row[data-out="0"] [data-f="label"]`, 'Принято');
     await page.selectOption(`${step1} .out-row[data-out="0"] [data-f="nextOrd"]`, '1');
     await page.click(`${step1} [data-act="out-add"]`);
@@ -103,8 +105,10 @@ describe('deadlines tab', () => {
     await card.locator('[data-act="date"]').click();
     await pickInPicker(page, '2026-01-14');
     await waitText(page, '#trackList .track-card .date-link', '14.01.2026');
-    await card.locator('[data-act="outcome"][data-outcome="0"]').click();
-    assert.equal(await lastToast(page, 'ok'), '«Собрать документы» отмечено: 14.01.2026');
+    assert.equal(
+      await toastAfter(page, 'ok', () => card.locator('[data-act="outcome"][data-outcome="0"]').click()),
+      '«Собрать документы» отмечено: 14.01.2026',
+    );
     await waitText(page, '#trackList .track-card .track-info', 'Сейчас: Сдать отчёт · к 19.01.2026просрочено 1 день');
     await waitText(page, '#trackList .track-card .badge', 'Просрочено');
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
@@ -119,8 +123,10 @@ describe('deadlines tab', () => {
     await cal.locator('.cal-day[data-date="2026-02-20"]').click();
     await cal.locator('.cal-day[data-date="2026-02-05"]').click();
     await waitText(page, '#reminderEditor .rem-hint', 'Нажмите день — он добавится ниже. Для каждой даты вводится своё описание и время уведомления. (2/10)');
-    await cal.locator('.cal-day[data-date="2026-02-05"]').click();
-    assert.equal(await lastToast(page, 'err'), 'Эта дата уже добавлена ниже');
+    assert.equal(
+      await toastAfter(page, 'err', () => cal.locator('.cal-day[data-date="2026-02-05"]').click()),
+      'Эта дата уже добавлена ниже',
+    );
 
     // Shown by date: the 5th first, although it was added second (item 1).
     const blocks = editor.locator('.item-block');
@@ -185,8 +191,10 @@ describe('deadlines tab', () => {
     const day = (d) => view.locator(`.cal-day[data-date="2026-03-${d}"]`);
     await day('11').click();
     await page.locator('.modal [data-kind="holiday"]').click();
-    await page.locator('.modal [data-act="ok"]').click(); // the confirmation
-    assert.equal(await lastToast(page, 'ok'), 'День отмечен: нерабочий день');
+    assert.equal(
+      await toastAfter(page, 'ok', () => page.locator('.modal [data-act="ok"]').click()),
+      'День отмечен: нерабочий день',
+    );
     await page.waitForFunction(() =>
       document.querySelector('#deadlineCalendar .cal-day[data-date="2026-03-11"]')?.classList.contains('marked'));
     assert.match(await day('11').getAttribute('class'), /\bholiday\b/);

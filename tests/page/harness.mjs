@@ -168,16 +168,9 @@ export async function waitText(page, selector, text, timeout = 5000) {
   }
 }
 
-// The text of the newest toast of that kind ("ok" or "err"), waiting for one to appear.
-export async function lastToast(page, kind, timeout = 5000) {
-  const toast = page.locator(`#toasts .toast.${kind}`).last();
-  await toast.waitFor({ timeout });
-  return (await toast.textContent()).trim();
-}
-
-// The text of the toast of that kind ("ok" or "err") that `action` brings up, when an earlier
-// one may still be on screen: the toasts shown before are marked, and the first unmarked one
-// is awaited.
+// The text of the toast of that kind ("ok" or "err") that `action` brings up. Toasts stay for
+// a few seconds, so an earlier one may still be on screen: the toasts shown before are marked,
+// and the first unmarked one is awaited.
 export async function toastAfter(page, kind, action, timeout = 5000) {
   const selector = `#toasts .toast.${kind}`;
   await page.evaluate((sel) => document.querySelectorAll(sel).forEach((t) => { t.dataset.seen = '1'; }), selector);

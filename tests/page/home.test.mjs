@@ -5,7 +5,7 @@ import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { call, lastToast, launchBrowser, openPanel, startVelmora, waitText } from './harness.mjs';
+import { call, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
 // The state of the counterparty card after typing the text.
 async function typeQuery(page, text) {
@@ -93,9 +93,11 @@ describe('home tab', () => {
 
   test('Enter searches the directory for anything but a valid number', async () => {
     await typeQuery(page, '12345678945');
-    await page.press('#egrulInput', 'Enter');
     // Browser mode opens nothing; the refusal names the address that was asked for.
-    assert.match(await lastToast(page, 'err'), /search\?type=all&val=12345678945/);
+    assert.match(
+      await toastAfter(page, 'err', () => page.press('#egrulInput', 'Enter')),
+      /search\?type=all&val=12345678945/,
+    );
   });
 
   test('template tiles show icons by extension and refuse a drag in edit mode', async () => {

@@ -6,9 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import {
-  call, emulateDesktopHost, lastToast, launchBrowser, openPanel, startVelmora, waitText,
-} from './harness.mjs';
+import { call, emulateDesktopHost, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
 // Tuesday 10 March 2026, a working day, after the tracks' notification time of 00:00.
 const NOW = '2026-03-10 09:00:00';
@@ -80,8 +78,10 @@ describe('notifications', () => {
     assert.equal(await renewal.locator('.notif-name').textContent(), HOSTILE);
     assert.equal(await page.locator('#inlineNotifs img').count(), 0);
 
-    await checked.locator('[data-act="outcome"][data-outcome="0"]').click();
-    assert.equal(await lastToast(page, 'ok'), 'Отмечено: 10.03.2026');
+    assert.equal(
+      await toastAfter(page, 'ok', () => checked.locator('[data-act="outcome"][data-outcome="0"]').click()),
+      'Отмечено: 10.03.2026',
+    );
     await page.waitForFunction(() => document.querySelectorAll('#inlineNotifs .notif-card').length === 1);
     assert.equal(await cards.first().locator('.notif-name').textContent(), HOSTILE);
 

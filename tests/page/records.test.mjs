@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { call, lastToast, launchBrowser, openPanel, startVelmora, waitText } from './harness.mjs';
+import { call, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 
@@ -100,8 +100,10 @@ describe('documents tab', () => {
       assert.equal(await box.locator('[data-f="title"]').evaluate((el) => el === document.activeElement), true);
       await box.locator('[data-f="title"]').fill('Запрос в банк');
       await box.locator('[data-f="date"]').fill('');
-      await box.locator('[data-act="save"]').click();
-      assert.equal(await lastToast(page, 'err'), 'укажите дату запроса');
+      assert.equal(
+        await toastAfter(page, 'err', () => box.locator('[data-act="save"]').click()),
+        'укажите дату запроса',
+      );
       assert.equal(await box.isVisible(), true);
       assert.equal(await box.locator('[data-f="title"]').inputValue(), 'Запрос в банк');
       await box.locator('[data-act="cancel"]').click();
@@ -205,8 +207,10 @@ describe('requisites tab', () => {
 
     // An empty value is not copied.
     const before = ops.length;
-    await alpha.locator('.req-line:not(.section)').first().locator('[data-act="copy"]').click();
-    assert.equal(await lastToast(page, 'err'), 'Значение пустое');
+    assert.equal(
+      await toastAfter(page, 'err', () => alpha.locator('.req-line:not(.section)').first().locator('[data-act="copy"]').click()),
+      'Значение пустое',
+    );
     assert.equal(ops.slice(before).some((o) => o.op === 'CopyToClipboard'), false);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
   });

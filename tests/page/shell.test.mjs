@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { call, lastToast, launchBrowser, openPanel, startVelmora, waitText } from './harness.mjs';
+import { call, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 
@@ -98,8 +98,10 @@ describe('page shell', () => {
     await page.waitForFunction(() => document.getElementById('profileSel').options.length === 2);
     await waitText(page, '#profileSel option:checked', 'Основной');
     await call(app, 'DeleteProfile', gone);
-    await page.selectOption('#profileSel', String(gone));
-    assert.equal(await lastToast(page, 'err'), 'профиль не найден');
+    assert.equal(
+      await toastAfter(page, 'err', () => page.selectOption('#profileSel', String(gone))),
+      'профиль не найден',
+    );
     await page.waitForFunction(() => document.getElementById('profileSel').options.length === 1);
     assert.equal(await selectedProfile(page), 'Основной');
   });

@@ -2,7 +2,7 @@
 // the page, checked in the page and in the store and settings behind it.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
-import { call, lastToast, launchBrowser, openPanel, startVelmora, waitText } from './harness.mjs';
+import { call, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 
@@ -70,8 +70,10 @@ describe('vault dialog', () => {
     const field = (name) => card.locator('.vault-field', { hasText: name });
 
     // Copied while hidden: the password itself, not its dots.
-    await field('Пароль').locator('[data-act="copy"]').click();
-    assert.equal(await lastToast(page, 'ok'), 'Скопировано');
+    assert.equal(
+      await toastAfter(page, 'ok', () => field('Пароль').locator('[data-act="copy"]').click()),
+      'Скопировано',
+    );
     assert.equal(await call(app, 'ReadClipboard'), 'p@ss<1>');
     await new Promise((resolve) => setTimeout(resolve, 2000));
     assert.equal(await call(app, 'ReadClipboard'), '');
@@ -90,8 +92,10 @@ describe('vault dialog', () => {
     await page.click('#overlay [data-act="add"]');
     await waitText(page, '#overlay .vault-top h3', 'Новая запись');
     await page.fill('#vaultRes', '   ');
-    await page.click('#overlay [data-act="save"]');
-    assert.equal(await lastToast(page, 'err'), 'Укажите ресурс');
+    assert.equal(
+      await toastAfter(page, 'err', () => page.click('#overlay [data-act="save"]')),
+      'Укажите ресурс',
+    );
     await page.fill('#vaultRes', '  Госуслуги  ');
     await page.fill('#vaultLogin', 'user');
     await page.fill('#vaultPass', ' secret ');
@@ -183,8 +187,10 @@ describe('settings tab', () => {
     await waitText(page, '#overlay .vault-err', 'Пароли не совпадают');
     assert.equal(await call(app, 'VaultLockEnabled'), false);
     await box().locator('[data-f="second"]').fill('один');
-    await box().locator('[data-f="second"]').press('Enter');
-    assert.equal(await lastToast(page, 'ok'), 'Защита хранилища включена');
+    assert.equal(
+      await toastAfter(page, 'ok', () => box().locator('[data-f="second"]').press('Enter')),
+      'Защита хранилища включена',
+    );
     assert.equal(await page.locator('#setVaultLock').isChecked(), true);
     assert.equal(await call(app, 'VaultLockEnabled'), true);
 
@@ -236,8 +242,7 @@ describe('settings tab', () => {
     assert.equal(await page.locator('#setSide').inputValue(), 'left');
 
     await page.fill('#setHotkey', '  Ctrl+Alt+K  ');
-    await page.click('#btnSaveSettings');
-    assert.equal(await lastToast(page, 'ok'), 'Настройки сохранены');
+    assert.equal(await toastAfter(page, 'ok', () => page.click('#btnSaveSettings')), 'Настройки сохранены');
     const saved = await call(app, 'GetSettings');
     assert.equal(saved.hotkey, 'Ctrl+Alt+K');
     assert.equal(saved.monitorId, '', 'saving moves the panel to the primary monitor');
