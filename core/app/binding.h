@@ -71,7 +71,10 @@ Result<std::string> encode(Call&& call) {
   } else if constexpr (IsResult<R>::value) {
     auto result = call();
     if (!result) return Fail(result.error());
-    return WriteJsonText(*result);
+    if constexpr (std::is_same_v<typename R::value_type, JsonText>)
+      return std::move(result->Text);
+    else
+      return WriteJsonText(*result);
   } else {
     return WriteJsonText(call());
   }

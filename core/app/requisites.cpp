@@ -1,7 +1,5 @@
 #include "core/app/requisites.h"
 
-#include <unordered_map>
-
 namespace velmora {
 
 RequisiteOps::RequisiteOps(AppContext& ctx) : ctx_(ctx) {}
@@ -11,26 +9,35 @@ Status RequisiteOps::changed(Status status) {
   return status;
 }
 
-// Two queries however large the book is: the page draws the whole book on every change.
-Result<std::vector<CompanyWithReq>> RequisiteOps::ListCompanies() {
-  const std::int64_t profile = ctx_.currentProfile();
-  auto companies = ctx_.store.ListCompanies(profile);
-  if (!companies) return Fail(companies.error());
-  auto lines = ctx_.store.ListProfileRequisites(profile);
-  if (!lines) return Fail(lines.error());
-  std::vector<CompanyWithReq> out;
-  out.reserve(companies->size());
-  std::unordered_map<std::int64_t, std::size_t> at;
-  for (Company& company : *companies) {
-    at.emplace(company.ID, out.size());
-    out.push_back({std::move(company), {}});
+// One read however large the book is, written straight into the answer: the page draws the
+// whole book on every change. The answer is about as long as the last one.
+Result<JsonText> RequisiteOps::ListCompanies() {
+  JsonWriter w;
+  w.Reserve(bookBytes_.load(std::memory_order_relaxed) + 64);
+  w.BeginArray();
+  bool inCompany = false;
+  const Status read = ctx_.store.ReadBook(
+      ctx_.currentProfile(),
+      [&](const Company& company) {
+        if (inCompany) {
+          w.EndArray();
+          w.EndObject();
+        }
+        w.BeginObject();
+        WriteJsonMembers(w, company);
+        w.Key("requisites");
+        w.BeginArray();
+        inCompany = true;
+      },
+      [&](const Requisite& line) { w.Write(line); });
+  if (!read) return Fail(read.error());
+  if (inCompany) {
+    w.EndArray();
+    w.EndObject();
   }
-  // Lines come grouped by company and in each company's order, so appending keeps it. A
-  // company added between the two reads is not in the list and its lines are skipped.
-  for (Requisite& line : *lines)
-    if (const auto it = at.find(line.CompanyID); it != at.end())
-      out[it->second].Requisites.push_back(std::move(line));
-  return out;
+  w.EndArray();
+  bookBytes_.store(w.size(), std::memory_order_relaxed);
+  return JsonText{w.Take()};
 }
 
 Status RequisiteOps::AddCompany(const std::string& name) {

@@ -2,6 +2,8 @@
 // The requisites book of the current profile: companies, each with its ordered lines of
 // bilingual details and section headings.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +19,9 @@ class RequisiteOps {
  public:
   explicit RequisiteOps(AppContext& ctx);
 
-  // The current profile's companies in order, each with its lines; any failure fails all.
-  Result<std::vector<CompanyWithReq>> ListCompanies();
+  // The current profile's companies in order, each with its members followed by
+  // "requisites", its lines in order; any failure fails all.
+  Result<JsonText> ListCompanies();
   // Adds a company (name trimmed, not empty) with the standard template of lines.
   Status AddCompany(const std::string& name);
   Status RenameCompany(std::int64_t id, const std::string& name);
@@ -42,6 +45,8 @@ class RequisiteOps {
   Status changed(Status status);
 
   AppContext& ctx_;
+  // The length of the last answer of ListCompanies, reserved for the next.
+  std::atomic<std::size_t> bookBytes_{0};
 };
 
 }  // namespace velmora

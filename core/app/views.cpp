@@ -10,13 +10,6 @@ void to_json(Json& j, const CalendarView& v) {
   j = Json{{"years", v.Years}, {"currentYearOk", v.CurrentYearOK}, {"markedYears", v.MarkedYears}};
 }
 
-void WriteJson(JsonWriter& w, const CompanyWithReq& v) {
-  w.BeginObject();
-  WriteJsonMembers(w, v.Company);
-  w.Field("requisites", v.Requisites);
-  w.EndObject();
-}
-
 void to_json(Json& j, const ScriptAction& v) { j = Json{{"name", v.Name}, {"path", v.Path}}; }
 
 }  // namespace velmora

@@ -29,15 +29,6 @@ struct CalendarView {
 };
 void to_json(Json& j, const CalendarView& v);
 
-// A company of the requisites book with its lines in order.
-struct CompanyWithReq {
-  velmora::Company Company;
-  std::vector<Requisite> Requisites;
-};
-// The company's members followed by "requisites".
-void WriteJson(JsonWriter& w, const CompanyWithReq& v);
-inline void to_json(Json& j, const CompanyWithReq& v) { ToJsonVia(j, v); }
-
 // A script of the scripts folder: its file name without the extension, and its full path.
 struct ScriptAction {
   std::string Name;

@@ -114,6 +114,12 @@ class JsonWriter {
   bool comma_ = false;  // the next value or member follows another
 };
 
+// JSON text an operation has written itself (a list read straight from the store into the
+// writer); it is answered as it is.
+struct JsonText {
+  std::string Text;
+};
+
 // The compact JSON text of any value JsonWriter::Write takes.
 template <class T>
 std::string WriteJsonText(const T& v) {

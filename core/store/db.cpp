@@ -65,11 +65,12 @@ std::int64_t Stmt::Int(int column) const {
   return sqlite3_column_int64(stmt_, column);
 }
 
-std::string Stmt::Text(int column) const {
+std::string Stmt::Text(int column) const { return std::string(TextView(column)); }
+
+std::string_view Stmt::TextView(int column) const {
   const auto* text = sqlite3_column_text(stmt_, column);
   if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
 bool Stmt::IsNull(int column) const {
@@ -98,7 +99,10 @@ int Conn::Changes() const {
 
 Result<sqlite3*> Db::openHandle(const std::string& path) {
   sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  // No mutex of SQLite's own: every use of the connection, statements included, runs inside
+  // Db::With under the Db's lock, and SQLite's lock taken again around each of the ten columns
+  // of each of tens of thousands of rows cost more than reading them.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : "не удалось открыть базу данных";
     sqlite3_close(handle);

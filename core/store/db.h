@@ -54,6 +54,8 @@ class Stmt {
   [[nodiscard]] std::int64_t Int(int column) const;
   [[nodiscard]] bool Flag(int column) const { return Int(column) != 0; }
   [[nodiscard]] std::string Text(int column) const;  // NULL reads as the empty text
+  // The same text without a copy, valid until the next Step.
+  [[nodiscard]] std::string_view TextView(int column) const;
   [[nodiscard]] bool IsNull(int column) const;
 
  private:

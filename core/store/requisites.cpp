@@ -138,13 +138,39 @@ Result<std::vector<Requisite>> Store::ListRequisites(std::int64_t companyId) {
   });
 }
 
-Result<std::vector<Requisite>> Store::ListProfileRequisites(std::int64_t profileId) {
-  return reqDb_->With([&](Conn& c) {
-    return ReadAll(c, readRequisite,
-                   std::string(kRequisiteColumns) +
-                       "WHERE company_id IN (SELECT id FROM companies WHERE profile_id = ?) "
-                       "ORDER BY company_id, sort_order, id",
-                   profileId);
+Status Store::ReadBook(std::int64_t profileId, const std::function<void(const Company&)>& onCompany,
+                       const std::function<void(const Requisite&)>& onLine) {
+  return reqDb_->With([&](Conn& c) -> Status {
+    // Both indexes give their rows in this order, so SQLite walks them without sorting.
+    auto stmt = c.Query(
+        "SELECT c.id, c.name, c.sort_order, r.id, r.name_ru, r.name_en, r.value_ru, r.value_en, r.sort_order, "
+        "r.is_section FROM companies c LEFT JOIN requisites r ON r.company_id = c.id "
+        "WHERE c.profile_id = ? ORDER BY c.sort_order, c.id, r.sort_order, r.id",
+        profileId);
+    if (!stmt) return Fail(stmt.error());
+    Company company;
+    company.ProfileID = profileId;
+    Requisite line;
+    bool first = true;
+    return ForEachRow(*stmt, [&](const Stmt& s) {
+      if (first || s.Int(0) != company.ID) {
+        first = false;
+        company.ID = s.Int(0);
+        company.Name.assign(s.TextView(1));
+        company.SortOrder = static_cast<int>(s.Int(2));
+        onCompany(company);
+      }
+      if (s.IsNull(3)) return;  // a company without lines
+      line.ID = s.Int(3);
+      line.CompanyID = company.ID;
+      line.NameRu.assign(s.TextView(4));
+      line.NameEn.assign(s.TextView(5));
+      line.ValueRu.assign(s.TextView(6));
+      line.ValueEn.assign(s.TextView(7));
+      line.SortOrder = static_cast<int>(s.Int(8));
+      line.IsSection = s.Flag(9);
+      onLine(line);
+    });
   });
 }
 

@@ -7,6 +7,7 @@
 // texts are passed on unchanged; the Russian messages are the store's own validation.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -163,9 +164,12 @@ class Store {
   Status RenameCompany(std::int64_t id, const std::string& name);
   Status DeleteCompany(std::int64_t id);
   Result<std::vector<Requisite>> ListRequisites(std::int64_t companyId);
-  // The lines of every company of the profile in one query, by company id, then as
-  // ListRequisites orders them (the whole book for one drawing of the page).
-  Result<std::vector<Requisite>> ListProfileRequisites(std::int64_t profileId);
+  // The whole book of a profile in one read, as the page draws it: each company in the order
+  // of ListCompanies, followed by its lines in the order of ListRequisites. The values passed
+  // are reused from row to row: the book is read on every change and may hold tens of
+  // thousands of lines.
+  Status ReadBook(std::int64_t profileId, const std::function<void(const Company&)>& onCompany,
+                  const std::function<void(const Requisite&)>& onLine);
   Result<std::int64_t> AddRequisite(std::int64_t companyId, const std::string& nameRu, const std::string& nameEn);
   Result<std::int64_t> AddSection(std::int64_t companyId, const std::string& name);
   Status UpdateRequisite(const Requisite& requisite);

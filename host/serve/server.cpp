@@ -235,14 +235,14 @@ void BrowserServer::Impl::handleCall(const Request& req, Response& res, const ht
     return answerError(res, 500, std::string("внутренняя ошибка: ") + e.what());
   }
   if (!result) return answerError(res, 422, result.error().message);
-  // The result is JSON text already (a few megabytes for the largest lists); it is wrapped,
-  // not parsed and written again.
-  constexpr std::string_view kOpen = "{\"result\":";
-  std::string answer;
-  answer.reserve(kOpen.size() + result->size() + 1);
-  answer.append(kOpen).append(*result).push_back('}');
+  // The result is JSON text already (a few megabytes for the largest lists); it is wrapped in
+  // place, not parsed and written again, and handed to the response without a copy
+  // (set_content copies; the largest lists leave room for the wrapping).
+  result->insert(0, "{\"result\":");
+  result->push_back('}');
   res.status = 200;
-  res.set_content(std::move(answer), kJsonType);
+  res.body = std::move(*result);
+  res.set_header("Content-Type", kJsonType);
 }
 
 void BrowserServer::Impl::handleEvents(Response& res) {

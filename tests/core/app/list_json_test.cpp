@@ -1,5 +1,5 @@
 // The JSON text of the page's two largest lists (every track with its state, the requisites
-// book) is written directly (JsonWriter); it must be exactly the text nlohmann-json wrote for
+// book) is written directly (JsonWriter); it must be exactly the text nlohmann-json writes for
 // the same values, hostile text included, both as the browser receives it and in the
 // ASCII-only form the window's bridge puts into a script.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "core/base/json.h"
 #include "core/base/json_writer.h"
 #include "core/deadlines/tracker.h"
+#include "tests/core/app/app_fixture.h"
 
 namespace velmora {
 namespace {
@@ -88,24 +89,10 @@ std::vector<TrackState> hostileStates() {
   return {running, idle, noOutcomes};
 }
 
-std::vector<CompanyWithReq> hostileBook() {
-  std::vector<CompanyWithReq> book;
-  book.push_back({Company{1, 1, hostile(1), 0}, {}});
-  CompanyWithReq full{Company{-2, 3, hostile(8), 5}, {}};
-  for (std::size_t i = 0; i < kHostile.size(); ++i)
-    full.Requisites.push_back(Requisite{static_cast<std::int64_t>(100 + i), -2, hostile(i), hostile(i + 1),
-                                        hostile(i + 2), hostile(i + 3), static_cast<int>(i), i % 3 == 0});
-  book.push_back(std::move(full));
-  book.push_back({Company{}, {Requisite{}}});
-  return book;
-}
-
-// What nlohmann-json wrote for hostileStates() and hostileBook() through the Json values
+// What nlohmann-json wrote for hostileStates() through the Json values
 // built field by field, in the window bridge's ASCII-only form (HtmlSafeJson with asciiOnly):
 // every byte of it is printable, and the compact form is this value dumped again.
 constexpr std::string_view kStatesBefore = R"json([{"track":{"id":9007199254740993,"profileId":1,"name":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","descr":"\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f","mode":"advanced","startDate":"","repeatOn":true,"repeatN":-1,"repeatUnit":"\u043d\u0443\u043b\u044c\u0000\u0432\u043d\ufffd","repeatAnchor":"plan","notifyTime":"09:00","active":true,"sortOrder":-7,"steps":[{"ord":0,"title":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","descr":"bad\ufffd\ufffd end","dateMode":"computed","fixedDate":"\ufffd\ufffd overlong","anchor":"prev_plan","offsetN":2,"offsetUnit":"work_day","moveOffHoliday":false,"reminders":[{"id":3,"kind":"days_before","n":2,"onDate":"","useWorkdays":true,"text":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e"},{"id":4,"kind":"on_date","n":0,"onDate":"2026-03-10","useWorkdays":false,"text":""}],"outcomes":[{"label":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","nextOrd":1},{"label":"\u043a\u043e\u043d\u0435\u0446","nextOrd":-1}]},{"ord":1,"title":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e","descr":"\ufffd\ufffd\ufffd surrogate","dateMode":"computed","fixedDate":"cut \ufffd","anchor":"prev_plan","offsetN":2,"offsetUnit":"work_day","moveOffHoliday":true,"reminders":[],"outcomes":[]}]},"running":true,"cycleId":42,"curOrd":1,"stepTitle":"bad\ufffd\ufffd end","planDate":"2026-03-12","daysLeft":-3,"outcomes":[{"label":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","nextOrd":0},{"label":"\ufffd\ufffd\ufffd surrogate","nextOrd":-1}]},{"track":{"id":2,"profileId":0,"name":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","descr":"","mode":"","startDate":"","repeatOn":false,"repeatN":0,"repeatUnit":"","repeatAnchor":"","notifyTime":"","active":false,"sortOrder":0,"steps":[]},"running":false,"cycleId":0,"curOrd":0,"stepTitle":"","planDate":"","daysLeft":0,"outcomes":null},{"track":{"id":9007199254740993,"profileId":1,"name":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","descr":"\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f","mode":"advanced","startDate":"","repeatOn":true,"repeatN":-1,"repeatUnit":"\u043d\u0443\u043b\u044c\u0000\u0432\u043d\ufffd","repeatAnchor":"plan","notifyTime":"09:00","active":true,"sortOrder":-7,"steps":[{"ord":0,"title":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","descr":"bad\ufffd\ufffd end","dateMode":"computed","fixedDate":"\ufffd\ufffd overlong","anchor":"prev_plan","offsetN":2,"offsetUnit":"work_day","moveOffHoliday":false,"reminders":[{"id":3,"kind":"days_before","n":2,"onDate":"","useWorkdays":true,"text":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e"},{"id":4,"kind":"on_date","n":0,"onDate":"2026-03-10","useWorkdays":false,"text":""}],"outcomes":[{"label":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","nextOrd":1},{"label":"\u043a\u043e\u043d\u0435\u0446","nextOrd":-1}]},{"ord":1,"title":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e","descr":"\ufffd\ufffd\ufffd surrogate","dateMode":"computed","fixedDate":"cut \ufffd","anchor":"prev_plan","offsetN":2,"offsetUnit":"work_day","moveOffHoliday":true,"reminders":[],"outcomes":[]}]},"running":true,"cycleId":42,"curOrd":1,"stepTitle":"bad\ufffd\ufffd end","planDate":"2026-03-12","daysLeft":-3,"outcomes":[]}])json";
-
-constexpr std::string_view kBookBefore = R"json([{"id":1,"profileId":1,"name":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","sortOrder":0,"requisites":[]},{"id":-2,"profileId":3,"name":"\ufffd\ufffd overlong","sortOrder":5,"requisites":[{"id":100,"companyId":-2,"nameRu":"","nameEn":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","valueRu":"\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f","valueEn":"\u043d\u0443\u043b\u044c\u0000\u0432\u043d\ufffd","sortOrder":0,"isSection":true},{"id":101,"companyId":-2,"nameRu":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","nameEn":"\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f","valueRu":"\u043d\u0443\u043b\u044c\u0000\u0432\u043d\ufffd","valueEn":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","sortOrder":1,"isSection":false},{"id":102,"companyId":-2,"nameRu":"\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f","nameEn":"\u043d\u0443\u043b\u044c\u0000\u0432\u043d\ufffd","valueRu":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","valueEn":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e","sortOrder":2,"isSection":false},{"id":103,"companyId":-2,"nameRu":"\u043d\u0443\u043b\u044c\u0000\u0432\u043d\ufffd","nameEn":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","valueRu":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e","valueEn":"bad\ufffd\ufffd end","sortOrder":3,"isSection":true},{"id":104,"companyId":-2,"nameRu":"\ud83d\ude00 \u044d\u043c\u043e\u0434\u0437\u0438 \u0438 U+2028:\u2028","nameEn":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e","valueRu":"bad\ufffd\ufffd end","valueEn":"\ufffd\ufffd\ufffd surrogate","sortOrder":4,"isSection":false},{"id":105,"companyId":-2,"nameRu":"\u003c/script\u003e\u003cb\u003e\u0026amp;\u003c/b\u003e","nameEn":"bad\ufffd\ufffd end","valueRu":"\ufffd\ufffd\ufffd surrogate","valueEn":"\ufffd\ufffd overlong","sortOrder":5,"isSection":false},{"id":106,"companyId":-2,"nameRu":"bad\ufffd\ufffd end","nameEn":"\ufffd\ufffd\ufffd surrogate","valueRu":"\ufffd\ufffd overlong","valueEn":"cut \ufffd","sortOrder":6,"isSection":true},{"id":107,"companyId":-2,"nameRu":"\ufffd\ufffd\ufffd surrogate","nameEn":"\ufffd\ufffd overlong","valueRu":"cut \ufffd","valueEn":"","sortOrder":7,"isSection":false},{"id":108,"companyId":-2,"nameRu":"\ufffd\ufffd overlong","nameEn":"cut \ufffd","valueRu":"","valueEn":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","sortOrder":8,"isSection":false},{"id":109,"companyId":-2,"nameRu":"cut \ufffd","nameEn":"","valueRu":"\u0421\u0440\u043e\u043a \"\u0441\u0434\u0430\u0447\u0438\" \\ \u043e\u0442\u0447\u0451\u0442\u0430","valueEn":"\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f","sortOrder":9,"isSection":true}]},{"id":0,"profileId":0,"name":"","sortOrder":0,"requisites":[{"id":0,"companyId":0,"nameRu":"","nameEn":"","valueRu":"","valueEn":"","sortOrder":0,"isSection":false}]}])json";
 
 // The compact text as the browser receives it, from the expected value above.
 std::string compactOf(std::string_view ascii) { return CompactJson(Json::parse(ascii)); }
@@ -118,11 +105,57 @@ TEST(ListJsonTest, TrackStatesAreWrittenAsBefore) {
   EXPECT_EQ(CompactJson(Json(hostileStates())), text);
 }
 
-TEST(ListJsonTest, RequisitesBookIsWrittenAsBefore) {
-  const std::string text = WriteJsonText(hostileBook());
-  EXPECT_EQ(text, compactOf(kBookBefore));
-  EXPECT_EQ(HtmlSafeJsonText(text, /*asciiOnly=*/true), kBookBefore);
-  EXPECT_EQ(CompactJson(Json(hostileBook())), text);
+// The book is written while it is read from the store: its text must be what nlohmann-json
+// writes for the same values built member by member, with hostile text in every field, a
+// company without lines, two lines at one position and another profile's company left out.
+class BookJsonTest : public testing::AppTest {};
+
+TEST_F(BookJsonTest, RequisitesBookIsWrittenAsNlohmannWritesIt) {
+  const auto add = [&](std::int64_t profile, const std::string& name) { return store->AddCompany(profile, name).value(); };
+  const std::int64_t full = add(1, "Полная");
+  const std::int64_t empty = add(1, "Пустая");
+  add(2, "Чужая");
+  ASSERT_TRUE(store->requisites().With([&](Conn& c) -> Status {
+    VELMORA_TRY(c.Run("UPDATE companies SET name = ? WHERE id = ?", hostile(1), full));
+    VELMORA_TRY(c.Run("UPDATE companies SET name = ?, sort_order = 0 WHERE id = ?", hostile(8), empty));
+    VELMORA_TRY(c.Run("DELETE FROM requisites WHERE company_id = ?", empty));
+    return c.Run("UPDATE requisites SET sort_order = 2 WHERE company_id = ? AND sort_order = 3", full);
+  }));
+  const auto seed = store->ListRequisites(full).value();
+  for (std::size_t i = 0; i < seed.size(); ++i) {
+    Requisite line = seed[i];
+    line.NameRu = hostile(i);
+    line.NameEn = hostile(i + 1);
+    line.ValueRu = hostile(i + 2);
+    line.ValueEn = hostile(i + 3);
+    ASSERT_TRUE(store->UpdateRequisite(line));
+  }
+
+  Json expected = Json::array();
+  const auto companies = store->ListCompanies(1).value();
+  for (const Company& company : companies) {
+    Json requisites = Json::array();
+    const auto lines = store->ListRequisites(company.ID).value();
+    for (const Requisite& r : lines)
+      requisites.push_back(Json{{"id", r.ID},           {"companyId", r.CompanyID}, {"nameRu", r.NameRu},
+                                {"nameEn", r.NameEn},   {"valueRu", r.ValueRu},     {"valueEn", r.ValueEn},
+                                {"sortOrder", r.SortOrder}, {"isSection", r.IsSection}});
+    expected.push_back(Json{{"id", company.ID},
+                            {"profileId", company.ProfileID},
+                            {"name", company.Name},
+                            {"sortOrder", company.SortOrder},
+                            {"requisites", requisites}});
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(expected[0]["id"], empty);
+  EXPECT_EQ(expected[1]["requisites"].size(), 33u);
+
+  auto text = app->Call("ListCompanies", Json::array());
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, CompactJson(expected));
+  EXPECT_EQ(HtmlSafeJsonText(*text, /*asciiOnly=*/true), HtmlSafeJson(expected, /*indent=*/-1, /*asciiOnly=*/true));
+  // A second call, written into room reserved after the first, is the same.
+  EXPECT_EQ(app->Call("ListCompanies", Json::array()).value(), *text);
 }
 
 // Text of every shape the store can hold: each of the 256 bytes alone, every pair of bytes,
@@ -154,7 +187,7 @@ TEST(ListJsonTest, TextIsEscapedAsNlohmannEscapesIt) {
     JsonWriter w;
     w.String(s);
     const std::string written = w.Take();
-    ASSERT_EQ(written, expected) << testing::PrintToString(s);
+    ASSERT_EQ(written, expected) << ::testing::PrintToString(s);
     std::string ascii;
     for (const char c : value.dump(-1, ' ', true, Json::error_handler_t::replace)) {
       if (c == '<') ascii += "\\u003c";
@@ -162,7 +195,7 @@ TEST(ListJsonTest, TextIsEscapedAsNlohmannEscapesIt) {
       else if (c == '&') ascii += "\\u0026";
       else ascii += c;
     }
-    ASSERT_EQ(HtmlSafeJsonText(written, /*asciiOnly=*/true), ascii) << testing::PrintToString(s);
+    ASSERT_EQ(HtmlSafeJsonText(written, /*asciiOnly=*/true), ascii) << ::testing::PrintToString(s);
   }
 }
 

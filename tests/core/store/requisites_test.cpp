@@ -37,7 +37,7 @@ class RequisitesTest : public testing::StoreTest {
 // The whole book in one query must hold exactly what asking company by company does: only the
 // profile's companies, each company's lines in its own order (moves and equal positions
 // included), and nothing for a company whose lines are all gone.
-TEST_F(RequisitesTest, ProfileRequisitesEqualTheBookReadCompanyByCompany) {
+TEST_F(RequisitesTest, TheBookIsEachCompanyFollowedByItsLinesAsTheyAreListed) {
   const auto first = NewCompany("Первая");
   const auto emptied = NewCompany("Пустая");
   const auto last = NewCompany("Последняя");
@@ -45,21 +45,27 @@ TEST_F(RequisitesTest, ProfileRequisitesEqualTheBookReadCompanyByCompany) {
   ASSERT_TRUE(store->MoveRequisite(Ids(first)[5], -3));
   ASSERT_TRUE(store->AddRequisite(last, "Доп.", "Extra"));
   for (const auto id : Ids(emptied)) ASSERT_TRUE(store->DeleteRequisite(id));
-  // Two lines at one position: the lower id first, as ListRequisites has it.
+  // Two lines at one position: the lower id first, as ListRequisites has it; the last company
+  // moved before the first.
   const auto doubled = Ids(last)[3];
-  ASSERT_TRUE(store->requisites().With(
-      [&](Conn& c) { return c.Run("UPDATE requisites SET sort_order = 7 WHERE id = ?", doubled); }));
+  ASSERT_TRUE(store->requisites().With([&](Conn& c) -> Status {
+    VELMORA_TRY(c.Run("UPDATE requisites SET sort_order = 7 WHERE id = ?", doubled));
+    return c.Run("UPDATE companies SET sort_order = 0 WHERE id = ?", last);
+  }));
 
-  auto book = store->ListProfileRequisites(1);
-  ASSERT_TRUE(book) << book.error().message;
   std::vector<std::string> expected, actual;
-  for (const auto company : {first, emptied, last}) {
-    const auto lines = store->ListRequisites(company).value();
+  const auto companies = store->ListCompanies(1).value();
+  for (const auto& company : companies) {
+    expected.push_back(Json(company).dump());
+    const auto lines = store->ListRequisites(company.ID).value();
     for (const auto& r : lines) expected.push_back(Json(r).dump());
   }
-  for (const auto& r : *book) actual.push_back(Json(r).dump());
+  ASSERT_TRUE(store->ReadBook(
+      1, [&](const Company& c) { actual.push_back(Json(c).dump()); },
+      [&](const Requisite& r) { actual.push_back(Json(r).dump()); }));
   EXPECT_EQ(actual, expected);
-  EXPECT_EQ(book->size(), 33u + 34u);
+  EXPECT_EQ(actual.size(), 3u + 33u + 34u);
+  EXPECT_NE(actual.front().find("Последняя"), std::string::npos);
 }
 
 TEST_F(RequisitesTest, NewCompanyStartsWithTheSeedTemplate) {
