@@ -31,10 +31,13 @@ BOOL WINAPI onConsoleControl(DWORD) {
   return TRUE;
 }
 
-void waitForStop() {
-  ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
-  ::WaitForSingleObject(stopEvent(), INFINITE);
-}
+// Listens from construction, so that a stop which comes right after the address is printed
+// is not missed.
+class StopWaiter {
+ public:
+  StopWaiter() { ::SetConsoleCtrlHandler(onConsoleControl, TRUE); }
+  void Wait() { ::WaitForSingleObject(stopEvent(), INFINITE); }
+};
 
 #else
 
@@ -67,17 +70,26 @@ void forwardStopSignals(pthread_t waiter) {
 }
 
 // The signals are taken synchronously on a thread of their own, so stopping runs as
-// ordinary code instead of inside an asynchronous handler.
-void waitForStop() {
-  std::thread waiter([] {
-    const sigset_t set = stopSignals();
-    int signal = 0;
-    sigwait(&set, &signal);
-  });
-  forwardStopSignals(waiter.native_handle());
-  waiter.join();
-  waiterListening.store(false);
-}
+// ordinary code instead of inside an asynchronous handler. Listens from construction, so
+// that a signal sent as soon as the address is printed finds the handler in place.
+class StopWaiter {
+ public:
+  StopWaiter()
+      : waiter_([] {
+          const sigset_t set = stopSignals();
+          int signal = 0;
+          sigwait(&set, &signal);
+        }) {
+    forwardStopSignals(waiter_.native_handle());
+  }
+  void Wait() {
+    waiter_.join();
+    waiterListening.store(false);
+  }
+
+ private:
+  std::thread waiter_;
+};
 
 #endif
 
@@ -111,9 +123,10 @@ int RunServe(const ServeOptions& options, OperationTable& ops, const host::Asset
     std::fprintf(stderr, "браузерный режим: %s\n", started.error().message.c_str());
     return 1;
   }
+  StopWaiter waiter;
   std::fprintf(out, "%s\n", server.Url().c_str());
   std::fflush(out);
-  waitForStop();
+  waiter.Wait();
   server.Stop();
   return 0;
 }

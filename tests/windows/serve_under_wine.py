@@ -6,7 +6,9 @@
 Starts the Windows program in browser mode on a fresh data folder, reads the address it
 prints, and checks from this side: the loopback server refuses a foreign Host or Origin and a
 call without the run's token; with the token a bound call answers and its event arrives on
-the Server-Sent Events stream; QuitApp ends the program with exit code 0. Only Python's
+the Server-Sent Events stream; QuitApp ends the program with exit code 0. A vault password
+saved in the first run reads back in a second run on the same data folder (its key kept with
+DPAPI outside the folder), and appears in the clear nowhere in the folder. Only Python's
 standard library is used.
 """
 
@@ -68,11 +70,8 @@ def read_events(port, token, out):
             name = None
 
 
-def main():
-    wine_run, prefix, exe = sys.argv[1:4]
-    data_dir = tempfile.mkdtemp(prefix="velmora-wine-serve-")
-    # Wine shows the Linux root as drive Z:.
-    windows_dir = "Z:" + data_dir.replace("/", "\\")
+def start(wine_run, prefix, exe, windows_dir):
+    """Starts browser mode; the process, its port and its token."""
     proc = subprocess.Popen([wine_run, prefix, exe, "--serve", "--data-dir", windows_dir],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     lines = queue.Queue()
@@ -86,7 +85,26 @@ def main():
     if not match:
         proc.kill()
         fail("first line is not the address: %r" % first)
-    port, token = int(match.group(1)), match.group(2)
+    return proc, int(match.group(1)), match.group(2)
+
+
+def quit_app(proc, port, token):
+    call(port, token, "QuitApp", [])
+    try:
+        code = proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        fail("QuitApp did not end the program")
+    if code != 0:
+        fail("exit code %d after QuitApp; stderr: %s" % (code, proc.stderr.read().decode(errors="replace")))
+
+
+def main():
+    wine_run, prefix, exe = sys.argv[1:4]
+    data_dir = tempfile.mkdtemp(prefix="velmora-wine-serve-")
+    # Wine shows the Linux root as drive Z:.
+    windows_dir = "Z:" + data_dir.replace("/", "\\")
+    proc, port, token = start(wine_run, prefix, exe, windows_dir)
+    second = None
     try:
         # Outsiders: another Host (DNS rebinding), a foreign page's Origin, no token, a wrong one.
         status, _ = request(port, "GET", "/", headers={"Host": "evil.example:%d" % port})
@@ -124,19 +142,36 @@ def main():
         if "Проверка Wine" not in names:
             fail("the new profile is not listed: %r" % names)
 
-        call(port, token, "QuitApp", [])
-        try:
-            code = proc.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            fail("QuitApp did not end the program")
-        if code != 0:
-            fail("exit code %d after QuitApp; stderr: %s" % (code, proc.stderr.read().decode(errors="replace")))
+        # A vault password, then a restart on the same folder.
+        password = "пароль & \"кавычки\" %PATH% ^"
+        entry = {"id": 0, "profileId": 0, "resource": "банк", "login": "officer", "password": password,
+                 "comment": "", "sortOrder": 0, "passwordUnreadable": False}
+        status, body = call(port, token, "SaveVaultEntry", [entry])
+        if status != 200:
+            fail("SaveVaultEntry answered %d: %s" % (status, body.decode(errors="replace")))
+        quit_app(proc, port, token)
+
+        for root, _, files in os.walk(data_dir):
+            for name in files:
+                with open(os.path.join(root, name), "rb") as f:
+                    if "кавычки".encode() in f.read():
+                        fail("the vault password lies in the clear in " + name)
+
+        second, port, token = start(wine_run, prefix, exe, windows_dir)
+        status, body = call(port, token, "ListVault", [])
+        if status != 200:
+            fail("ListVault answered %d: %s" % (status, body.decode(errors="replace")))
+        entries = json.loads(body)["result"]
+        if [(e["password"], e["passwordUnreadable"]) for e in entries] != [(password, False)]:
+            fail("after the restart the vault reads %r" % entries)
+        quit_app(second, port, token)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        for p in (proc, second):
+            if p is not None and p.poll() is None:
+                p.kill()
+                p.wait()
         shutil.rmtree(data_dir, ignore_errors=True)
-    print("ok: port %d, call, event and quit over loopback" % port)
+    print("ok: access checks, call, event, quit, vault password after a restart")
 
 
 if __name__ == "__main__":
