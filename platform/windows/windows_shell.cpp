@@ -59,6 +59,13 @@ Result<Launch> LaunchFor(const std::string& program, const std::vector<std::stri
     }
     return Launch{cmd, JoinArguments(args)};
   }
+  // The shell would start a batch file given as the program through cmd.exe with the
+  // parameters as they are, where cmd reads & | % in the arguments as its own.
+  if (isBatchFile(program)) {
+    auto parameters = BatchParameters(program, args);
+    if (!parameters) return Fail(parameters.error());
+    return Launch{systemFolder() + L"\\cmd.exe", std::move(*parameters)};
+  }
   if (sameAscii(program, "powershell.exe"))
     return Launch{systemFolder() + L"\\WindowsPowerShell\\v1.0\\powershell.exe", JoinArguments(args)};
   return Launch{windows::Widen(program), JoinArguments(args)};

@@ -16,7 +16,8 @@ namespace velmora::windows_platform {
 // The program ShellExecuteW is asked to start and the parameters it passes. "cmd.exe" and
 // "powershell.exe" named bare become the system's own (in the system folder), never a file
 // of that name in the current folder or on the PATH. cmd.exe given "/c" and a batch file
-// (".bat", ".cmd") runs that file by BatchParameters; anything else takes JoinArguments.
+// (".bat", ".cmd"), or a batch file given as the program, runs that file by BatchParameters;
+// anything else takes JoinArguments.
 struct Launch {
   std::wstring program;
   std::wstring parameters;

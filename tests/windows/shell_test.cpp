@@ -135,6 +135,13 @@ TEST(LaunchFor, CmdRunsOnlyBatchFilesInTheSafeFormAndIsTheSystemsOwn) {
   auto refused = LaunchFor("CMD.EXE", {"/C", "C:\\50%\\x.CMD"});
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("%"), std::string::npos);
+  // A batch file named as the program goes the same way, its arguments under the same rules
+  // (the shell would hand them to cmd unquoted).
+  auto direct = LaunchFor("C:\\s\\x.Bat", {"a & b", "c^d"});
+  ASSERT_TRUE(direct);
+  EXPECT_TRUE(direct->program.ends_with(L"\\cmd.exe"));
+  EXPECT_EQ(direct->parameters, L"/d /s /v:off /c \"\"C:\\s\\x.Bat\" \"a & b\" \"c^d\"\"");
+  EXPECT_FALSE(LaunchFor("C:\\s\\x.cmd", {"%USERPROFILE%"}));
   // Anything else the user typed for cmd is passed as typed.
   EXPECT_EQ(LaunchFor("cmd.exe", {"/k", "dir"}).value().parameters, L"/k dir");
   // A bare program name other than the two is left to the shell's search.
@@ -168,6 +175,10 @@ TEST(WindowsShell, BatchFilesRunFromHostileFoldersAndNothingElseRuns) {
     velmora::testing::WriteFile(script, "@echo off\r\necho ran>\"%~dp0marker.txt\"\r\n");
     ASSERT_TRUE(shell.StartHidden("cmd.exe", {"/c", windows::Narrow(script.wstring())}));
     EXPECT_TRUE(waitForFile(here / L"marker.txt")) << "the script did not run";
+    // Named as the program, with an argument that would run a command if cmd read it bare.
+    fs::remove(here / L"marker.txt");
+    ASSERT_TRUE(shell.StartHidden(windows::Narrow(script.wstring()), {"x & mkdir payload"}));
+    EXPECT_TRUE(waitForFile(here / L"marker.txt")) << "the script did not run as the program";
     std::error_code ec;
     EXPECT_FALSE(fs::exists(here / L"payload", ec));
     EXPECT_FALSE(fs::exists(dir.path() / L"payload", ec));
