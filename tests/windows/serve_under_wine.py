@@ -5,7 +5,7 @@
 
 Starts the Windows program in browser mode on a fresh data folder, reads the address it
 prints, and checks from this side: the loopback server refuses a foreign Host or Origin and a
-call without the run's token; with the token a bound call answers and its event arrives on
+call without the run's token; a second program on the same data folder is refused; with the token a bound call answers and its event arrives on
 the Server-Sent Events stream; QuitApp ends the program with exit code 0. A vault password
 saved in the first run reads back in a second run on the same data folder (its key kept with
 DPAPI outside the folder), and appears in the clear nowhere in the folder. Only Python's
@@ -121,6 +121,13 @@ def main():
         status, _ = call(port, "0" * 64, "GetProfiles", [])
         if status != 401:
             fail("call with a wrong token answered %d, not 401" % status)
+
+        # A second program on the same data folder is refused while the first holds it.
+        rival = subprocess.run([wine_run, prefix, exe, "--serve", "--data-dir", windows_dir],
+                               capture_output=True, timeout=START_TIMEOUT)
+        if rival.returncode != 1 or "уже открыт другой запущенной копией" not in rival.stderr.decode(errors="replace"):
+            fail("a second program on the folder was not refused: code %d, stderr %r, stdout %r"
+                 % (rival.returncode, rival.stderr.decode(errors="replace"), rival.stdout.decode(errors="replace")))
 
         events = queue.Queue()
         threading.Thread(target=read_events, args=(port, token, events), daemon=True).start()
