@@ -23,9 +23,14 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 add_library(fmt::fmt INTERFACE IMPORTED)
 set_target_properties(fmt::fmt PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
                       INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
-add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
-set_target_properties(PkgConfig::HTTPLIB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
-                      INTERFACE_LINK_LIBRARIES "ws2_32")
+# cpp-httplib as Debian ships it: the header and its compiled half (libcpp-httplib), without TLS.
+if(NOT EXISTS "${deps}/lib/libcpp-httplib.a")
+  message(FATAL_ERROR "cpp-httplib's library is missing from ${deps}: run scripts/windows-deps.sh")
+endif()
+add_library(PkgConfig::HTTPLIB STATIC IMPORTED)
+set_target_properties(PkgConfig::HTTPLIB PROPERTIES IMPORTED_LOCATION "${deps}/lib/libcpp-httplib.a"
+                      INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
+                      INTERFACE_LINK_LIBRARIES "ws2_32;crypt32")
 
 # Wide-character Windows functions by default, Windows 10's API, and the C runtime's
 # localtime_r and gmtime_r.

@@ -1,8 +1,5 @@
 #include "host/browser_mode.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "core/app/app.h"
@@ -11,8 +8,12 @@
 #include "host/serve/downloads.h"
 #include "host/serve/run.h"
 #include "platform/headless/headless.h"
+#ifdef _WIN32
+#include "platform/windows/user_folders.h"
+#else
 #include "platform/linux/desktop_folder.h"
 #include "platform/linux/runtime_dir.h"
+#endif
 
 namespace velmora::host {
 
@@ -25,16 +26,25 @@ int RunBrowserMode(Startup& startup, const Options& options) {
     logging::Errorf("frontend assets: {}", assets.error().message);
     return 1;
   }
+#ifdef _WIN32
+  // The user's own temporary folder, which no other user can read.
+  auto downloads = serve::Downloads::Create("");
+#else
   // The user's private runtime folder, which the system also clears at logout; the
   // temporary folder only when there is none.
   const auto runtime = linux_platform::UserRuntimeDir();
   auto downloads = serve::Downloads::Create(runtime ? *runtime : "");
+#endif
   if (!downloads) {
     logging::Errorf("браузерный режим: {}", downloads.error().message);
     return 1;
   }
   // "Copy to the desktop" still reaches the user's desktop folder on this machine.
+#ifdef _WIN32
+  windows_platform::WindowsUserFolders folders;
+#else
   linux_platform::XdgUserFolders folders(startup.environment().home, startup.environment().xdgConfigHome);
+#endif
   platform::HeadlessDesktop desktop(
       [&spool = **downloads](const std::string& name) { return spool.Reserve(name); }, &folders);
 
@@ -43,8 +53,8 @@ int RunBrowserMode(Startup& startup, const Options& options) {
                   startup.clock(), AppTimingFor(startup.environment()), updates.get()});
   serve::ServeEventSink events;
   app.Attach(&events);
-  // Quitting is the same as the user's Ctrl+C: the signal ends the server's wait.
-  app.SetQuitAction([] { ::kill(::getpid(), SIGTERM); });
+  // Quitting is the same as the user's Ctrl+C: it ends the server's wait.
+  app.SetQuitAction([] { serve::RequestStop(); });
   const AssetRouter router(*assets, app, TemplateServerOf(app));
   app.Start();
 

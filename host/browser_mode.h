@@ -10,8 +10,9 @@
 
 namespace velmora::host {
 
-// Runs on what start-up has built until SIGINT or SIGTERM (or QuitApp), then stops the App's
-// threads; the caller closes the store. The process's exit code.
+// Runs on what start-up has built until SIGINT or SIGTERM (on Windows Ctrl+C or the console
+// closing) or QuitApp, then stops the App's threads; the caller closes the store. The
+// process's exit code.
 int RunBrowserMode(Startup& startup, const Options& options);
 
 }  // namespace velmora::host

@@ -52,11 +52,17 @@ Result<CommandLine> ParseCommandLine(std::span<const char* const> args) {
 std::string UsageText() {
   return "Использование: velmora [--data-dir КАТАЛОГ] [--serve [--port ПОРТ]]\n"
          "\n"
+#ifdef _WIN32
+         "  --data-dir КАТАЛОГ  хранить данные в КАТАЛОГЕ (по умолчанию: в data рядом\n"
+         "                      с программой, если туда можно писать, иначе в\n"
+         "                      %APPDATA%\\Velmora)\n"
+#else
          "  --data-dir КАТАЛОГ  хранить данные в КАТАЛОГЕ (по умолчанию: установленная\n"
          "                      в систему программа, в /usr или /opt, хранит их в\n"
          "                      $XDG_DATA_HOME/Velmora, иначе ~/.local/share/Velmora;\n"
          "                      переносная копия - в data рядом с собой, если туда\n"
          "                      можно писать)\n"
+#endif
          "  --serve             браузерный режим: панель по адресу http://127.0.0.1,\n"
          "                      который печатается первой строкой; Ctrl+C завершает\n"
          "  --port ПОРТ         порт браузерного режима (по умолчанию любой свободный)\n"

@@ -12,8 +12,13 @@
 #if VELMORA_HAVE_DESKTOP
 #include "host/desktop_mode.h"
 #endif
+#ifdef _WIN32
+#include "platform/windows/process_environment.h"
+#include "platform/windows/vault_keys.h"
+#else
 #include "platform/linux/process_environment.h"
 #include "platform/linux/vault_keys.h"
+#endif
 
 namespace velmora::host {
 
@@ -28,7 +33,7 @@ Startup::FolderState Startup::PrepareDataFolder() {
     logging::Errorf("каталог данных: {}", made.error().message);
     return FolderState::Failed;
   }
-  auto lock = linux_platform::DataFolderLock::Take(paths_->DataDir());
+  auto lock = native::DataFolderLock::Take(paths_->DataDir());
   if (!lock) {
     // A folder that cannot hold a lock (a read-only medium, a share without locks) is still
     // the user's data: the program runs on it unguarded rather than not at all.
@@ -65,9 +70,14 @@ void Startup::LoadConfig() {
 bool Startup::OpenStore() {
   // Without a home folder there is no private place for a key file; the vault then refuses
   // to store passwords rather than keep them in the clear.
+#ifdef _WIN32
+  if (auto keyFile = windows_platform::DefaultVaultKeyFile())
+    vaultKeys_ = std::make_unique<windows_platform::WindowsVaultKeys>(*keyFile);
+#else
   if (auto configDir = linux_platform::UserConfigDir())
     vaultKeys_ =
         std::make_unique<linux_platform::LinuxVaultKeys>(*configDir, linux_platform::SecretServiceKeyring());
+#endif
   auto opened = Store::Open(paths_->DBFile(), StoreOptions{nullptr, vaultKeys_.get()});
   if (!opened) {
     logging::Errorf("panel.db: {}", opened.error().message);
@@ -155,7 +165,7 @@ int Main(int argc, const char* const* argv) {
     case CommandLine::Action::Run:
       break;
   }
-  return Run(line->options, linux_platform::ProcessEnvironment());
+  return Run(line->options, native::ProcessEnvironment());
 }
 
 }  // namespace velmora::host

@@ -13,9 +13,20 @@
 #include "core/store/store.h"
 #include "core/store/vault.h"
 #include "host/command_line.h"
+#ifdef _WIN32
+#include "platform/windows/data_folder_lock.h"
+#else
 #include "platform/linux/data_folder_lock.h"
+#endif
 
 namespace velmora::host {
+
+// The desktop services of the system the program runs on.
+#ifdef _WIN32
+namespace native = windows_platform;
+#else
+namespace native = linux_platform;
+#endif
 
 // What start-up has built so far. The steps run in the order they are declared, each on
 // what the steps before it left here.
@@ -45,7 +56,8 @@ class Startup {
   // Loads config.json; a failure is logged and the defaults it returned are used.
   void LoadConfig();
   // Opens panel.db and requisites.db with their migrations, the vault's passwords kept under
-  // the user's key (Secret Service, or a private key file). On failure logs "panel.db: ..."
+  // the user's key (Secret Service, or a private key file; on Windows a key file protected
+  // for the user by DPAPI). On failure logs "panel.db: ..."
   // and returns false.
   [[nodiscard]] bool OpenStore();
   // Converts legacy rules into tracks, once per database; a failure is logged and the
@@ -72,7 +84,7 @@ class Startup {
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;
-  std::unique_ptr<linux_platform::DataFolderLock> folderLock_;  // released after the store closes
+  std::unique_ptr<native::DataFolderLock> folderLock_;  // released after the store closes
   std::string refusal_;
   config::Config config_;
   SystemClock clock_;

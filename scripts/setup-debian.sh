@@ -2,8 +2,9 @@
 # Installs what Velmora needs on Debian 12 and is missing; safe to run again.
 #   scripts/setup-debian.sh          build and run dependencies
 #   scripts/setup-debian.sh --test   also what the tests need (Xvfb, openbox, Chromium, ...)
-#   scripts/setup-debian.sh --windows  the Windows build: mingw-w64, Wine, Tcl, and its libraries
-#                                    built from Debian's sources by scripts/windows-deps.sh
+#   scripts/setup-debian.sh --windows  the Windows build: mingw-w64, Wine, Tcl, Python (cpp-httplib's
+#                                    split script and the browser-mode test under Wine), and its
+#                                    libraries built from Debian's sources by scripts/windows-deps.sh
 # The build list covers `scripts/dev package` too (icons drawn from their SVG, the package's
 # dependencies read from the binary, its manual page compressed).
 set -euo pipefail
@@ -23,7 +24,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 dbus-daemon procps chromium webkit2gtk-driver nodejs python3 python3-icalendar faketime imagemagick
              lintian desktop-file-utils appstream man-db)
 elif [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 tcl)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 tcl python3)
 fi
 
 missing=()

@@ -14,7 +14,10 @@ prefix="$deps/mingw"
 # Bump when the recipe below changes, so that an old build is not taken for this one.
 recipe=1
 stamp="$prefix/.built-$recipe"
-[[ -f "$stamp" ]] && exit 0
+# cpp-httplib's compiled half (Debian ships it split: a header and libcpp-httplib), added after
+# the rest and stamped on its own so that adding it rebuilds nothing else.
+httplib_stamp="$prefix/.built-httplib-1"
+[[ -f "$stamp" && -f "$httplib_stamp" ]] && exit 0
 
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
@@ -41,6 +44,8 @@ fi
 
 src="$deps/src"
 mkdir -p "$src"
+host_cxx="$host-g++-posix"
+if [[ ! -f "$stamp" ]]; then
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib"
 cd "$src"
@@ -100,9 +105,28 @@ cmake -S /usr/src/googletest -B "$src/googletest-build" "${toolchain[@]}" -DCMAK
 cmake --build "$src/googletest-build" --target install >/dev/null
 
 # The header-only libraries, as Debian's -dev packages installed them: nlohmann-json, fmt (used
-# with FMT_HEADER_ONLY) and cpp-httplib. Copied so that the cross build never looks in the
+# with FMT_HEADER_ONLY) and cpp-httplib's header (its compiled half below). Copied so that the cross build never looks in the
 # build machine's /usr/include.
 cp -r /usr/include/nlohmann /usr/include/fmt /usr/include/httplib.h "$prefix/include/"
 
 touch "$stamp"
+fi
+
+# cpp-httplib: upstream's split.py cuts Debian's source into the header and httplib.cc, as
+# Debian's own build does; compiled without TLS or compression, which the Windows build's
+# loopback server does not use.
+if [[ ! -f "$httplib_stamp" ]]; then
+  cd "$src"
+  if ! compgen -G "cpp-httplib*.dsc" >/dev/null; then
+    apt-get source -qq cpp-httplib 2>&1 | grep -v 'unsandboxed' || true
+  fi
+  httplib_dir="$(find "$src" -maxdepth 1 -type d -name 'cpp-httplib-[0-9]*' | head -1)"
+  mkdir -p "$src/httplib-build"
+  python3 "$httplib_dir/split.py" --out "$src/httplib-build" >/dev/null
+  "$host_cxx" -std=c++17 -O2 -D_WIN32_WINNT=0x0A00 -DNOMINMAX -I"$src/httplib-build" \
+    -c "$src/httplib-build/httplib.cc" -o "$src/httplib-build/httplib.obj"
+  "$host-ar" rcs "$prefix/lib/libcpp-httplib.a" "$src/httplib-build/httplib.obj"
+  cp "$src/httplib-build/httplib.h" "$prefix/include/httplib.h"
+  touch "$httplib_stamp"
+fi
 echo "Windows libraries built in $prefix"

@@ -1,10 +1,6 @@
 #include "host/serve/access.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
-#include <array>
-
+#include "core/base/crypto.h"
 #include "core/base/text.h"
 
 namespace velmora::serve {
@@ -25,10 +21,9 @@ std::string_view trimBlanks(std::string_view s) {
 }  // namespace
 
 Result<std::string> NewToken() {
-  std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-    return Fail("не удалось получить случайные байты для токена");
-  return HexEncode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto bytes = crypto::RandomBytes(32);
+  if (!bytes) return Fail("не удалось получить случайные байты для токена");
+  return HexEncode(*bytes);
 }
 
 bool HostAllowed(std::string_view host, int port) {
@@ -42,7 +37,7 @@ bool OriginAllowed(std::string_view origin, int port) {
 
 bool TokenMatches(std::string_view presented, std::string_view token) {
   if (token.empty() || presented.size() != token.size()) return false;
-  return CRYPTO_memcmp(presented.data(), token.data(), token.size()) == 0;
+  return crypto::EqualConstantTime(presented, token);
 }
 
 std::string TokenCookieName(int port) {

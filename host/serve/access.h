@@ -12,7 +12,8 @@
 
 namespace velmora::serve {
 
-// A fresh secret for one run: 32 random bytes from OpenSSL as 64 lower-case hex digits.
+// A fresh secret for one run: 32 bytes of the system's secure random source as 64 lower-case
+// hex digits.
 Result<std::string> NewToken();
 
 // Whether a Host header names this server: exactly "127.0.0.1:PORT" or "localhost:PORT".

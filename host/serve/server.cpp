@@ -1,9 +1,11 @@
 #include "host/serve/server.h"
 
 #include <httplib.h>
-#include <strings.h>
+#ifndef _WIN32
 #include <sys/socket.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "core/base/json.h"
+#include "core/base/windows_text.h"
 #include "host/serve/access.h"
 
 namespace velmora::serve {
@@ -56,6 +59,17 @@ std::string_view defaultErrorText(int status) {
   }
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Why the last socket call failed, in the system's words.
+std::string lastSocketError() {
+#ifdef _WIN32
+  return windows::ErrorText(static_cast<DWORD>(::WSAGetLastError()));
+#else
+  return std::generic_category().message(errno);
+#endif
+}
+
 // Whether a Content-Type header is JSON: "application/json", in any case, with or without
 // parameters ("; charset=utf-8").
 bool IsJsonContentType(std::string_view header) {
@@ -65,7 +79,8 @@ bool IsJsonContentType(std::string_view header) {
   if (first == std::string_view::npos) return false;
   constexpr std::string_view kJson = "application/json";
   const std::string_view trimmed = type.substr(first, last - first + 1);
-  return trimmed.size() == kJson.size() && ::strncasecmp(trimmed.data(), kJson.data(), kJson.size()) == 0;
+  return trimmed.size() == kJson.size() &&
+         std::ranges::equal(trimmed, kJson, [](char a, char b) { return asciiLower(a) == b; });
 }
 
 // httplib listens with a backlog of five, so a burst of page requests overflows the accept
@@ -77,9 +92,16 @@ class HttpServer final : public httplib::Server {
 
 // httplib's default options include SO_REUSEPORT, which lets a second server bind a port
 // that is in use and silently share its connections; a taken port must be an error instead.
+// On Windows SO_REUSEADDR itself means that (any program may bind over the port and take its
+// connections), so there the port is claimed exclusively.
 void reuseAddressOnly(socket_t sock) {
+#ifdef _WIN32
+  BOOL yes = TRUE;
+  ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
   int yes = 1;
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
 }
 
 }  // namespace
@@ -325,18 +347,18 @@ Result<int> BrowserServer::Start() {
   if (s.options.port > 0) {
     if (!s.http.bind_to_port(kHost, s.options.port))
       return Fail("не удалось открыть порт 127.0.0.1:" + std::to_string(s.options.port) + ": " +
-                  std::generic_category().message(errno));
+                  lastSocketError());
     s.port = s.options.port;
   } else {
     const int bound = s.http.bind_to_any_port(kHost);
     if (bound <= 0)
       return Fail("не удалось открыть свободный порт на 127.0.0.1: " +
-                  std::generic_category().message(errno));
+                  lastSocketError());
     s.port = bound;
   }
   if (!s.http.WidenBacklog())
     return Fail("не удалось открыть порт 127.0.0.1:" + std::to_string(s.port) + ": " +
-                std::generic_category().message(errno));
+                lastSocketError());
   s.events.Open();
   s.listenEnded = false;
   s.listener = std::thread([&s] {
