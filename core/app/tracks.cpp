@@ -19,7 +19,7 @@ Result<std::vector<TrackState>> TrackOps::ListTrackStates() {
   if (!tracks) return Fail(tracks.error());
   // The tab redraws on every change of any track: the states come in a fixed number of
   // queries, not one or two per track.
-  return ctx_.tracker.StatesFor(*tracks, ctx_.clock.Now());
+  return ctx_.tracker.StatesFor(std::move(*tracks), ctx_.clock.Now());
 }
 
 Result<Track> TrackOps::GetTrack(std::int64_t id) { return ctx_.store.GetTrack(id); }

@@ -3,6 +3,7 @@
 #include "core/deadlines/tracker.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "core/deadlines/cycle_rows.h"
 #include "core/deadlines/engine.h"
@@ -14,9 +15,10 @@ using deadlines::CycleRows;
 namespace {
 
 // The state of a track whose open cycle (if any) and current row (if any) are known.
-TrackState stateOf(const Track& track, const TrackCycle* cycle, const CycleStep* row, const Date& today) {
+TrackState stateOf(Track owned, const TrackCycle* cycle, const CycleStep* row, const Date& today) {
   TrackState state;
-  state.Track = track;
+  state.Track = std::move(owned);
+  const Track& track = state.Track;
   if (!cycle) return state;
   state.Running = true;
   state.CycleID = cycle->ID;
@@ -178,7 +180,7 @@ TrackState Tracker::StateFor(const Track& track, const LocalTime& now) {
   return stateOf(track, &**cycle, row ? &*row : nullptr, now.date);
 }
 
-std::vector<TrackState> Tracker::StatesFor(const std::vector<Track>& tracks, const LocalTime& now) {
+std::vector<TrackState> Tracker::StatesFor(std::vector<Track> tracks, const LocalTime& now) {
   // As in StateFor, a failed lookup shows the tracks as not running.
   std::vector<TrackCycle> cycles = store_.ListActiveTrackCycles().value_or(std::vector<TrackCycle>{});
   std::unordered_map<std::int64_t, const TrackCycle*> newest;  // cycles come by id, so the last one wins
@@ -188,11 +190,11 @@ std::vector<TrackState> Tracker::StatesFor(const std::vector<Track>& tracks, con
 
   std::vector<TrackState> states;
   states.reserve(tracks.size());
-  for (const Track& track : tracks) {
+  for (Track& track : tracks) {
     const auto it = newest.find(track.ID);
     const TrackCycle* cycle = it == newest.end() ? nullptr : it->second;
     const CycleStep* row = cycle ? byPosition.Find(cycle->ID, cycle->CurOrd) : nullptr;
-    states.push_back(stateOf(track, cycle, row, now.date));
+    states.push_back(stateOf(std::move(track), cycle, row, now.date));
   }
   return states;
 }

@@ -80,7 +80,7 @@ class Tracker {
   TrackState StateFor(const Track& track, const LocalTime& now);
   // StateFor of each track, in the same order, read in a fixed number of queries however
   // many tracks there are (for listing a profile's tracks).
-  std::vector<TrackState> StatesFor(const std::vector<Track>& tracks, const LocalTime& now);
+  std::vector<TrackState> StatesFor(std::vector<Track> tracks, const LocalTime& now);
 
   // The step notes due at `now`, across all profiles; records what it returns, so a second
   // call at the same moment returns nothing new.
