@@ -27,6 +27,7 @@
 #include "bench/running_tracks.h"
 #include "bench/scratch_dir.h"
 #include "core/app/app.h"
+#include "core/base/allocator.h"
 #include "host/common/asset_router.h"
 #include "host/serve/server.h"
 #include "platform/headless/headless.h"
@@ -295,6 +296,7 @@ void writes() {
 
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
+  KeepLargeBlocksForReuse();  // as the program does at start
   try {
     printRow("measured over loopback HTTP", "median", "target");
     if (only.empty() || only == "tracks") trackStates();

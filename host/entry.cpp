@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/app/legacy_import.h"
+#include "core/base/allocator.h"
 #include "core/calendar/xmlcalendar.h"
 #include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
@@ -165,6 +166,7 @@ int Main(int argc, const char* const* argv) {
     case CommandLine::Action::Run:
       break;
   }
+  KeepLargeBlocksForReuse();
   return Run(line->options, native::ProcessEnvironment());
 }
 
