@@ -133,9 +133,17 @@ bool opensWithHandler(const std::string& program) {
   std::error_code ec;
   const fs::file_status st = fs::status(paths::PathFromUtf8(program), ec);
   if (!fs::exists(st)) return HasURIScheme(program);
+#ifdef _WIN32
+  if (program.find_first_of("/\\") == std::string::npos) return false;  // a name for the PATH search
+  if (fs::is_directory(st)) return true;
+  // No execute permission on Windows: programs are known by their extension.
+  const std::string ext = ToLowerUtf8(paths::Utf8Of(paths::PathFromUtf8(program).extension()));
+  return !fs::is_regular_file(st) || (ext != ".exe" && ext != ".com");
+#else
   if (program.find('/') == std::string::npos) return false;  // a name for the PATH search
   if (fs::is_directory(st)) return true;
   return !fs::is_regular_file(st) || ::access(program.c_str(), X_OK) != 0;
+#endif
 }
 
 }  // namespace velmora

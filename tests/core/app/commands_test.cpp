@@ -124,6 +124,7 @@ TEST_F(ConfineTest, PathsLeadingOutAreRefused) {
 }
 
 TEST_F(ConfineTest, ALinkInsideThatPointsOutIsRefused) {
+  VELMORA_SKIP_ON_WINDOWS("symbolic links need a privilege");
   fs::create_symlink(dir.path() / "outside.sh", scripts / "link.sh");
   fs::create_directory_symlink(dir.path() / "scripts-other", scripts / "sub");
   for (const fs::path& path : {scripts / "link.sh", scripts / "sub" / "x.sh"}) {
@@ -140,8 +141,10 @@ TEST_F(ConfineTest, AMissingScriptIsNotFound) {
   auto real = confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(scripts / "gone.sh"));
   ASSERT_FALSE(real);
   EXPECT_EQ(real.error().message, "скрипт не найден");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   fs::create_symlink(scripts / "nowhere.sh", scripts / "dangling.sh");
   EXPECT_EQ(confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(scripts / "dangling.sh")).error().message, "скрипт не найден");
+#endif
 }
 
 TEST(OpensWithHandlerTest, DocumentsFoldersAndAddressesOpenProgramsStart) {

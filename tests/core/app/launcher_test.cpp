@@ -249,10 +249,12 @@ TEST_F(LauncherTest, RunScriptRunsHiddenByKind) {
 TEST_F(LauncherTest, RunScriptRefusesPathsElsewhere) {
   fs::create_directories(Scripts());
   WriteFile(dir.path() / "evil.sh", "echo evil\n");
-  fs::create_symlink(dir.path() / "evil.sh", Scripts() / "link.sh");
   EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(dir.path() / "evil.sh")})), "скрипт вне папки scripts");
   EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(Scripts() / ".." / "evil.sh")})), "скрипт вне папки scripts");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(dir.path() / "evil.sh", Scripts() / "link.sh");
   EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(Scripts() / "link.sh")})), "скрипт вне папки scripts");
+#endif
   EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(Scripts() / "deleted.sh")})), "скрипт не найден");
   WriteFile(Scripts() / "a.sh", "echo a\n");
   const std::string cut = paths::Utf8Of(Scripts() / "a.sh") + std::string("\0.txt", 5);

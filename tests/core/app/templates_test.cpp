@@ -16,8 +16,8 @@ class TemplatesTest : public AppTest {
  protected:
   std::string Source(const std::string& name, const std::string& content = "байты шаблона") {
     fs::create_directories(dir.path() / "in");
-    WriteFile(dir.path() / "in" / name, content);
-    return paths::Utf8Of(dir.path() / "in" / name);
+    WriteFile(dir.path() / "in" / paths::PathFromUtf8(name), content);
+    return paths::Utf8Of(dir.path() / "in" / paths::PathFromUtf8(name));
   }
   Json List() { return OkCall("ListTemplates"); }
   std::int64_t IdOf(const std::string& name) {
@@ -204,11 +204,13 @@ TEST_F(TemplatesTest, NothingOutsideTheFolderIsServed) {
   EXPECT_EQ(app->templates().serveTemplateFile("/tplfile/" + std::to_string(absolute)).status, 404);
 
   // A link inside the folder that leads out is not followed.
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   fs::create_symlink(dir.path() / "secret.txt", Templates() / u8"ссылка.txt");
   const auto link = *store->AddTemplate(1, "ссылка.txt", "ссылка.txt");
   const ServedFile f = app->templates().serveTemplateFile("/tplfile/" + std::to_string(link));
   EXPECT_EQ(f.status, 500);
   EXPECT_EQ(f.body.find("секрет"), std::string::npos);
+#endif
 }
 
 }  // namespace

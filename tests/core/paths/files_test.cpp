@@ -101,7 +101,7 @@ TEST_F(FilesTest, SweepTemporariesRemovesOnlyWhatAKilledWriterLeft) {
   WriteFile(tmp.path() / "templates" / "deep.tmp-1-2-3", "below");
 
   EXPECT_EQ(SweepTemporaries(paths::Utf8Of(tmp.path())), 2);
-  for (const char* name : kept) EXPECT_TRUE(fs::exists(tmp.path() / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(tmp.path() / paths::PathFromUtf8(name))) << name;
   EXPECT_FALSE(fs::exists(tmp.path() / "config.json.tmp-4242-0-0"));
   EXPECT_TRUE(fs::is_directory(tmp.path() / "dir.tmp-1-2-3"));
 #ifndef _WIN32

@@ -207,7 +207,7 @@ class LegacyTest : public PathsTest {
     legacy = userDir();
     fs::create_directories(paths::PathFromUtf8(legacy) / "templates" / "sub");
     for (const char* name : {"panel.db", "requisites.db", "config.json", "calendar-РФ.json", "notes.txt"})
-      WriteFile(paths::PathFromUtf8(legacy) / name, std::string("old ") + name);
+      WriteFile(paths::PathFromUtf8(legacy) / paths::PathFromUtf8(name), std::string("old ") + name);
     WriteFile(paths::PathFromUtf8(legacy) / "templates" / u8"Запрос.docx", "template");
     WriteFile(paths::PathFromUtf8(legacy) / "templates" / "sub" / "nested.docx", "nested");
     data = paths::Utf8Of(tmp.path() / "app" / "data");
@@ -222,7 +222,7 @@ TEST_F(LegacyTest, FirstStartCopiesDataOnceAndLeavesLegacyInPlace) {
   ASSERT_EQ(p.DataDir(), data);
   ASSERT_TRUE(p.Ensure());
   for (const char* name : {"panel.db", "requisites.db", "config.json", "calendar-РФ.json"})
-    EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / name), std::string("old ") + name) << name;
+    EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / paths::PathFromUtf8(name)), std::string("old ") + name) << name;
   EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "notes.txt"));
   EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / "templates" / u8"Запрос.docx"), "template");
   EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "templates" / "sub"));

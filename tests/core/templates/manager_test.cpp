@@ -25,8 +25,8 @@ class ManagerTest : public StoreTest {
   }
 
   std::string Source(const std::string& name, const std::string& content = "содержимое") {
-    WriteFile(incoming / name, content);
-    return paths::Utf8Of(incoming / name);
+    WriteFile(incoming / paths::PathFromUtf8(name), content);
+    return paths::Utf8Of(incoming / paths::PathFromUtf8(name));
   }
 
   std::vector<std::string> FilesIn(const fs::path& folder) {
@@ -59,9 +59,11 @@ TEST(UniqueNameTest, NumbersBeforeTheExtension) {
   EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), ".hidden"), " (2).hidden");
   WriteFile(dir.path() / "a.tar.gz", "");
   EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "a.tar.gz"), "a.tar (2).gz");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   // A dangling link takes its name as much as a file does.
   fs::create_symlink(dir.path() / "nowhere", dir.path() / "link.txt");
   EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "link.txt"), "link (2).txt");
+#endif
 }
 
 TEST(UniqueNameTest, ANameThatCannotBeExaminedFailsInsteadOfLooping) {
@@ -150,9 +152,11 @@ TEST(RenameNoReplaceTest, ATakenNameIsRefusedAndBothFilesKeepTheirBytes) {
   EXPECT_EQ(templates::renameNoReplace(paths::Utf8Of(from), paths::Utf8Of(taken)), EEXIST);
   EXPECT_EQ(ReadFile(taken), "чужой договор");
   EXPECT_EQ(ReadFile(from), "акт");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   // A dangling link takes the name too.
   fs::create_symlink(dir.path() / "nowhere", dir.path() / "link.docx");
   EXPECT_EQ(templates::renameNoReplace(paths::Utf8Of(from), paths::Utf8Of(dir.path() / "link.docx")), EEXIST);
+#endif
   EXPECT_EQ(templates::renameNoReplace(paths::Utf8Of(from), paths::Utf8Of(dir.path() / u8"Новый.docx")), 0);
   EXPECT_FALSE(fs::exists(from));
   EXPECT_EQ(ReadFile(dir.path() / u8"Новый.docx"), "акт");
