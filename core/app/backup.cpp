@@ -17,12 +17,16 @@
 #include "core/config/config.h"
 #include "core/logging/logging.h"
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 #include "core/store/store.h"
 #include "core/paths/sys.h"
 
 namespace velmora {
 
 namespace fs = std::filesystem;
+using paths::FileNameOf;
+using paths::PathFromUtf8;
+using paths::Utf8Of;
 
 namespace {
 
@@ -38,13 +42,11 @@ constexpr std::string_view kTemplates = "templates";
 constexpr std::string_view kReady = ".restore-ready";
 constexpr std::string_view kSwapList = "swap.json";  // in kReady: the copy's member names
 
-std::string join(const std::string& dir, std::string_view name) {
-  return (fs::path(dir) / fs::path(name)).string();
-}
+std::string join(const std::string& dir, std::string_view name) { return paths::JoinUtf8(dir, name); }
 
 // The hand marks of the calendar lie beside its file.
 std::string marksFileOf(const std::string& calendarFile) {
-  return join(fs::path(calendarFile).parent_path().string(), calendar::kMarksFileName);
+  return join(Utf8Of(PathFromUtf8(calendarFile).parent_path()), calendar::kMarksFileName);
 }
 
 // "YYYY-MM-DD HH:MM:SS"
@@ -99,13 +101,13 @@ std::string mtimeText(const std::string& path) {
 
 std::int64_t fileSize(const std::string& path) {
   std::error_code ec;
-  const auto size = fs::file_size(path, ec);
+  const auto size = fs::file_size(PathFromUtf8(path), ec);
   return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 bool regularFile(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(path, ec));
+  return fs::is_regular_file(fs::symlink_status(PathFromUtf8(path), ec));
 }
 
 // A fresh private folder inside the data folder, so every rename out of it stays on the same
@@ -122,7 +124,7 @@ class Staging {
   ~Staging() {
     if (dir_.empty()) return;
     std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    fs::remove_all(PathFromUtf8(dir_), ignored);
   }
   [[nodiscard]] const std::string& dir() const { return dir_; }
 
@@ -141,7 +143,7 @@ BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, 
                      std::string running)
     : ctx_(ctx), notifs_(notifs), config_(config), calendar_(calendar), running_(std::move(running)) {
   // A restore that stopped while moving files in is carried to its end.
-  if (const std::string ready = join(ctx_.paths.DataDir(), kReady); fs::is_directory(fs::symlink_status(ready))) {
+  if (const std::string ready = join(ctx_.paths.DataDir(), kReady); fs::is_directory(fs::symlink_status(PathFromUtf8(ready)))) {
     if (auto st = swapIn(ready); st)
       logging::Infof("восстановление из копии, прерванное остановкой программы, завершено");
     else
@@ -150,8 +152,8 @@ BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, 
   // What a run that stopped in the middle of a backup or restore left: its working folders
   // in the data folder and a half-written archive. The data folder has one program at a time.
   std::error_code ec;
-  for (fs::directory_iterator it(ctx_.paths.DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(PathFromUtf8(ctx_.paths.DataDir()), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = FileNameOf(it->path());
     for (std::string_view what : {".backup-", ".restore-", ".export-", ".check-"}) {
       std::error_code ignored;
       if (name.starts_with(what) && name.size() == what.size() + 6 &&
@@ -159,9 +161,9 @@ BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, 
         fs::remove_all(it->path(), ignored);
     }
   }
-  for (fs::directory_iterator it(ctx_.paths.BackupsDir(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(PathFromUtf8(ctx_.paths.BackupsDir()), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code ignored;
-    if (it->path().filename().string().ends_with(".part")) fs::remove(it->path(), ignored);
+    if (FileNameOf(it->path()).ends_with(".part")) fs::remove(it->path(), ignored);
   }
 }
 
@@ -178,13 +180,13 @@ Status BackupOps::writeArchive(const std::string& target, const LocalTime& now) 
     sources.push_back({ctx_.paths.ConfigFile(), std::string(kConfig)});
   const std::string calendarFile = ctx_.paths.CalendarFile();
   if (regularFile(calendarFile))
-    sources.push_back({calendarFile, fs::path(calendarFile).filename().string()});
+    sources.push_back({calendarFile, FileNameOf(PathFromUtf8(calendarFile))});
   const std::string marksFile = marksFileOf(calendarFile);
   if (regularFile(marksFile)) sources.push_back({marksFile, std::string(calendar::kMarksFileName)});
   std::vector<std::string> templates;
   std::error_code ec;
-  for (fs::directory_iterator it(ctx_.paths.TemplatesDir(), ec), end; !ec && it != end; it.increment(ec))
-    if (regularFile(it->path().string())) templates.push_back(it->path().filename().string());
+  for (fs::directory_iterator it(PathFromUtf8(ctx_.paths.TemplatesDir()), ec), end; !ec && it != end; it.increment(ec))
+    if (regularFile(Utf8Of(it->path()))) templates.push_back(FileNameOf(it->path()));
   if (ec && ec != std::errc::no_such_file_or_directory)
     return Fail(files::SystemError("readdir", ctx_.paths.TemplatesDir(), ec.value()));
   std::ranges::sort(templates);
@@ -201,7 +203,7 @@ Result<BackupInfo> BackupOps::create(const LocalTime& now, std::string_view kind
   VELMORA_TRY(files::MakeDirs(dir, 0700));
   const std::string stem = stemFor(now, kind);
   std::string target = join(dir, stem + std::string(kExtension));
-  for (int n = 2; fs::exists(fs::symlink_status(target)); ++n)
+  for (int n = 2; fs::exists(fs::symlink_status(PathFromUtf8(target))); ++n)
     target = join(dir, fmt::format("{}-{}{}", stem, n, kExtension));
   if (auto st = writeArchive(target, now); !st) return Fail(st.error().wrap("резервная копия не создана"));
   return BackupInfo{target, createdText(now), fileSize(target), std::string(kind)};
@@ -216,9 +218,9 @@ Result<std::vector<BackupInfo>> BackupOps::ListBackups() {
   std::vector<BackupInfo> out;
   const std::string dir = ctx_.paths.BackupsDir();
   std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string path = it->path().string();
-    const std::string name = it->path().filename().string();
+  for (fs::directory_iterator it(PathFromUtf8(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = Utf8Of(it->path());
+    const std::string name = FileNameOf(it->path());
     if (!name.ends_with(kExtension) || !regularFile(path)) continue;
     BackupInfo info{path, {}, fileSize(path), {}};
     if (auto facts = parseName(name)) {
@@ -240,7 +242,7 @@ Result<std::vector<BackupInfo>> BackupOps::ListBackups() {
 Result<backup::Manifest> BackupOps::unpackChecked(const std::string& archive, const std::string& staging) {
   auto manifest = backup::Unpack(archive, staging);
   if (!manifest) return Fail(manifest.error());
-  const std::string calendarName = fs::path(ctx_.paths.CalendarFile()).filename().string();
+  const std::string calendarName = FileNameOf(PathFromUtf8(ctx_.paths.CalendarFile()));
   std::set<std::string> names;
   for (const backup::Member& m : manifest->Files) {
     const bool known =
@@ -279,7 +281,7 @@ Status BackupOps::prepareSwap(const std::string& staging, const backup::Manifest
   sys::Chmod(stagedTemplates, 0755);
   const std::string ready = join(ctx_.paths.DataDir(), kReady);
   std::error_code ec;
-  fs::remove_all(ready, ec);  // what an earlier, failed swap of this run left
+  fs::remove_all(PathFromUtf8(ready), ec);  // what an earlier, failed swap of this run left
   if (ec) return Fail(files::SystemError("remove", ready, ec.value()));
   return files::RenameDurable(staging, ready);
 }
@@ -304,10 +306,10 @@ Status BackupOps::swapIn(const std::string& ready) {
   // The templates folder is swapped whole: the old one moves into the ready folder (removed
   // with it), the staged one takes its name.
   const std::string stagedTemplates = join(ready, kTemplates);
-  if (fs::is_directory(fs::symlink_status(stagedTemplates))) {
+  if (fs::is_directory(fs::symlink_status(PathFromUtf8(stagedTemplates)))) {
     const std::string oldTemplates = join(ready, "templates.old");
     const std::string templates = ctx_.paths.TemplatesDir();
-    if (fs::exists(fs::symlink_status(templates)) && !fs::exists(fs::symlink_status(oldTemplates)))
+    if (fs::exists(fs::symlink_status(PathFromUtf8(templates))) && !fs::exists(fs::symlink_status(PathFromUtf8(oldTemplates))))
       VELMORA_TRY(files::RenameDurable(templates, oldTemplates));
     VELMORA_TRY(files::RenameDurable(stagedTemplates, templates));
   }
@@ -321,7 +323,7 @@ Status BackupOps::swapIn(const std::string& ready) {
       logging::Errorf("восстановление: {}", reloaded.error().message);
   }
   const std::string calendarFile = ctx_.paths.CalendarFile();
-  const std::string calendarName = fs::path(calendarFile).filename().string();
+  const std::string calendarName = FileNameOf(PathFromUtf8(calendarFile));
   if (names.contains(calendarName)) {
     if (const std::string cal = staged(calendarName); !cal.empty()) {
       VELMORA_TRY(files::RenameDurable(cal, calendarFile));
@@ -334,14 +336,14 @@ Status BackupOps::swapIn(const std::string& ready) {
       VELMORA_TRY(files::RenameDurable(marks, marksFile));
       sys::Chmod(marksFile, 0644);
     } else if (!names.contains(std::string(calendar::kMarksFileName))) {
-      if (std::error_code ec; !fs::remove(marksFile, ec) && ec)
+      if (std::error_code ec; !fs::remove(PathFromUtf8(marksFile), ec) && ec)
         return Fail(files::SystemError("unlink", marksFile, ec.value()));
     }
     if (auto st = ctx_.calendar.Reload(); !st)
       logging::Errorf("восстановление: календарь: {}", st.error().message);
   }
   std::error_code ec;
-  fs::remove_all(ready, ec);
+  fs::remove_all(PathFromUtf8(ready), ec);
   if (ec) logging::Errorf("восстановление: {}", files::SystemError("remove", ready, ec.value()).message);
   return Ok();
 }
@@ -432,7 +434,7 @@ void BackupOps::dailyBackup(const LocalTime& now) {
   daily.insert(daily.begin(), *made);  // newest first, as listed
   for (std::size_t i = kKeepDaily; i < daily.size(); ++i) {
     std::error_code ec;
-    if (!fs::remove(daily[i].Path, ec) && ec)
+    if (!fs::remove(PathFromUtf8(daily[i].Path), ec) && ec)
       logging::Errorf("ежедневная копия: удаление {}: {}", daily[i].Path, ec.message());
   }
 }

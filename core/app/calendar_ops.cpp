@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/logging/logging.h"
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 
 namespace velmora {
 
@@ -49,8 +50,8 @@ void CalendarOps::updateCalendar() {
 Result<XMLCalendarYear> CalendarOps::readCalendarFile(const std::string& path) {
   // A year document is a few kilobytes; anything far larger is not one.
   std::error_code ec;
-  if (const auto size = std::filesystem::file_size(path, ec); !ec && size > kXMLCalendarMaxBody)
-    return Fail(fmt::format("файл календаря: {} длиннее {} байт", Quote(path), kXMLCalendarMaxBody));
+  if (const auto size = std::filesystem::file_size(paths::PathFromUtf8(path), ec); !ec && size > kXMLCalendarMaxBody)
+    return Fail(fmt::format("файл календаря: {} длиннее {} байт", QuoteVerbatim(path), kXMLCalendarMaxBody));
   auto text = files::ReadRegularFile(path);
   if (!text) return Fail(text.error().wrap("файл календаря"));
   auto year = ParseXMLCalendarFile(*text);
@@ -77,7 +78,7 @@ Result<Json> CalendarOps::PreviewCalendarFile(const std::string& path) {
 Result<CalendarView> CalendarOps::ImportCalendarFile(const std::string& path) {
   auto year = readCalendarFile(path);
   if (!year) return Fail(year.error());
-  return importYear(*year, Quote(path));
+  return importYear(*year, QuoteVerbatim(path));
 }
 
 Result<YearPreview> CalendarOps::PreviewCalendarText(const std::string& text) {

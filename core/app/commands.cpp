@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/paths/path_text.h"
 
 namespace velmora {
 
@@ -40,17 +42,14 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The path with "." and ".." resolved and no trailing separator.
 fs::path cleaned(const std::string& path) {
-  fs::path p = fs::path(path).lexically_normal();
+  fs::path p = paths::PathFromUtf8(path).lexically_normal();
   if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
   return p;
 }
 
-bool within(const fs::path& path, const fs::path& dir) {
-  if (path == dir) return true;
-  std::string prefix = dir.string();
-  if (!prefix.ends_with('/')) prefix += '/';
-  return path.string().starts_with(prefix);
-}
+// Whether the path is the folder or lies below it, compared part by part, so that a look-alike
+// such as "scripts2" is not within "scripts" and either separator of Windows counts.
+bool within(const fs::path& path, const fs::path& dir) { return std::ranges::mismatch(dir, path).in1 == dir.end(); }
 
 }  // namespace
 
@@ -127,16 +126,24 @@ Result<std::string> confineToScripts(const std::string& scriptsDir, const std::s
   const fs::path realFile = fs::canonical(file, ec);
   if (ec) return Fail("скрипт не найден");
   if (!within(realFile, realDir)) return Fail("скрипт вне папки scripts");
-  return realFile.string();
+  return paths::Utf8Of(realFile);
 }
 
 bool opensWithHandler(const std::string& program) {
   std::error_code ec;
-  const fs::file_status st = fs::status(program, ec);
+  const fs::file_status st = fs::status(paths::PathFromUtf8(program), ec);
   if (!fs::exists(st)) return HasURIScheme(program);
+#ifdef _WIN32
+  if (program.find_first_of("/\\") == std::string::npos) return false;  // a name for the PATH search
+  if (fs::is_directory(st)) return true;
+  // No execute permission on Windows: programs are known by their extension.
+  const std::string ext = ToLowerUtf8(paths::Utf8Of(paths::PathFromUtf8(program).extension()));
+  return !fs::is_regular_file(st) || (ext != ".exe" && ext != ".com");
+#else
   if (program.find('/') == std::string::npos) return false;  // a name for the PATH search
   if (fs::is_directory(st)) return true;
   return !fs::is_regular_file(st) || ::access(program.c_str(), X_OK) != 0;
+#endif
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "core/app/commands.h"
 #include "core/base/text.h"
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 
 namespace velmora {
 
@@ -20,7 +21,7 @@ bool knownKind(const std::string& kind) { return kind == "folder" || kind == "si
 
 bool pathExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(paths::PathFromUtf8(path), ec);
 }
 
 // Name and target trimmed and both present, and a folder that exists.
@@ -37,7 +38,7 @@ bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
 #ifdef _WIN32
   // No execute permission on Windows: programs are known by their extension.
-  const std::string ext = path.extension().string();
+  const std::string ext = paths::Utf8Of(path.extension());
   return fs::is_regular_file(path, ec) && (ext == ".exe" || ext == ".EXE" || ext == ".com" || ext == ".COM");
 #else
   return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
@@ -104,16 +105,16 @@ Status LauncherOps::runActionCommand(const std::string& text) {
   // launcher (".desktop") through the desktop's own launching of it; an executable script
   // keeps its "#!" line.
   const ScriptKind kind = scriptKindOf(command.program, false);
-  const bool executable = isExecutableFile(command.program);
+  const bool executable = isExecutableFile(paths::PathFromUtf8(command.program));
   if ((kind == ScriptKind::Shell || kind == ScriptKind::Python) && !executable && pathExists(command.program)) {
     ScriptLaunch launch = scriptLaunch(kind, command.program);
     launch.args.insert(launch.args.end(), args.begin(), args.end());
     return ctx_.desktop.shell.Start(launch.program, launch.args);
   }
-  if (ToLowerUtf8(fs::path(command.program).extension().string()) == ".desktop" && pathExists(command.program)) {
+  if (ToLowerUtf8(paths::Utf8Of(paths::PathFromUtf8(command.program).extension())) == ".desktop" && pathExists(command.program)) {
     std::error_code ec;
-    const fs::path entry = fs::absolute(command.program, ec);
-    args.insert(args.begin(), {"launch", ec ? command.program : entry.string()});
+    const fs::path entry = fs::absolute(paths::PathFromUtf8(command.program), ec);
+    args.insert(args.begin(), {"launch", ec ? command.program : paths::Utf8Of(entry)});
     return ctx_.desktop.shell.Start("gio", args);
   }
   if (opensWithHandler(command.program)) return ctx_.desktop.shell.Open(command.program);
@@ -121,20 +122,20 @@ Status LauncherOps::runActionCommand(const std::string& text) {
 }
 
 std::vector<ScriptAction> LauncherOps::ListScripts() {
-  const fs::path dir = ctx_.paths.ScriptsDir();
+  const fs::path dir = paths::PathFromUtf8(ctx_.paths.ScriptsDir());
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return {};
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : it) names.push_back(entry.path().filename().string());
+  for (const fs::directory_entry& entry : it) names.push_back(paths::FileNameOf(entry.path()));
   std::ranges::sort(names);  // byte order: capitals before small letters
   std::vector<ScriptAction> scripts;
   for (const std::string& name : names) {
-    const fs::path path = dir / name;
+    const fs::path path = dir / paths::PathFromUtf8(name);
     if (fs::is_directory(path, ec)) continue;
     if (scriptKindOf(name, isExecutableFile(path)) == ScriptKind::None) continue;
     const auto dot = name.rfind('.');
-    scripts.push_back({dot == std::string::npos ? name : name.substr(0, dot), path.string()});
+    scripts.push_back({dot == std::string::npos ? name : name.substr(0, dot), paths::Utf8Of(path)});
   }
   return scripts;
 }
@@ -143,8 +144,8 @@ Status LauncherOps::RunScript(const std::string& path) {
   VELMORA_TRY(RefuseNul(path, "путь скрипта"));
   auto real = confineToScripts(ctx_.paths.ScriptsDir(), path);
   if (!real) return Fail(real.error());
-  const std::string name = fs::path(path).filename().string();
-  const ScriptKind kind = scriptKindOf(name, isExecutableFile(*real));
+  const std::string name = paths::FileNameOf(paths::PathFromUtf8(path));
+  const ScriptKind kind = scriptKindOf(name, isExecutableFile(paths::PathFromUtf8(*real)));
   const ScriptLaunch launch = scriptLaunch(kind, *real);
   if (launch.program.empty()) return ctx_.desktop.shell.Open(*real);
   return ctx_.desktop.shell.StartHidden(launch.program, launch.args);
@@ -172,7 +173,7 @@ Status LauncherOps::OpenAppLocation() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return Fail(files::SystemError("readlink", "/proc/self/exe", ec.value()));
-  return ctx_.desktop.shell.Open(exe.parent_path().string());
+  return ctx_.desktop.shell.Open(paths::Utf8Of(exe.parent_path()));
 }
 
 }  // namespace velmora

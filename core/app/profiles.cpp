@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/paths/path_text.h"
 #include "core/templates/manager.h"
 
 namespace velmora {
@@ -64,11 +65,11 @@ Status ProfileOps::SwitchProfile(std::int64_t id) {
 }
 
 void ProfileOps::removeTemplateFiles(const std::vector<std::string>& files) const {
-  const std::filesystem::path dir = ctx_.paths.TemplatesDir();
+  const std::filesystem::path dir = paths::PathFromUtf8(ctx_.paths.TemplatesDir());
   for (const std::string& file : files) {
     if (!templates::IsPlainFileName(file)) continue;
     std::error_code ignored;
-    std::filesystem::remove(dir / file, ignored);
+    std::filesystem::remove(dir / paths::PathFromUtf8(file), ignored);
   }
 }
 

@@ -8,18 +8,16 @@
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "core/base/crypto.h"
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 #include "core/paths/sys.h"
 
 namespace velmora::backup {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -167,10 +165,15 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
 }
 
 Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) {
+  // Opened here rather than by the library, which would read a narrow name in Windows' ANSI
+  // code page; the descriptor outlives the reader declared after it.
+  const files::Fd in(sys::Open(archivePath, O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0)
+    return Fail(fmt::format("не удалось открыть архив: {}", files::SystemError("open", archivePath, errno).message));
   std::unique_ptr<archive, ReaderCloser> a(archive_read_new());
   archive_read_support_filter_gzip(a.get());
   archive_read_support_format_tar(a.get());
-  if (archive_read_open_filename(a.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
+  if (archive_read_open_fd(a.get(), in.get(), 1 << 16) != ARCHIVE_OK)
     return Fail(fmt::format("не удалось открыть архив: {}", archive_error_string(a.get())));
 
   auto damaged = [&] {
@@ -202,11 +205,11 @@ Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) 
       return Fail(fmt::format("файл «{}» встречается в архиве дважды: копия отклонена", name));
 
     const bool isManifest = name == kManifestName;
-    const std::string out = (fs::path(dir) / fs::path(name)).string();
+    const std::string out = paths::JoinUtf8(dir, name);
     files::Fd fd(-1);
     if (!isManifest) {
-      if (const auto parent = fs::path(out).parent_path(); parent != fs::path(dir))
-        VELMORA_TRY(files::MakeDirs(parent.string(), 0700));
+      if (const auto parent = paths::PathFromUtf8(out).parent_path(); parent != paths::PathFromUtf8(dir))
+        VELMORA_TRY(files::MakeDirs(paths::Utf8Of(parent), 0700));
       fd = files::CreatePrivate(out);
       if (fd.get() < 0) return Fail(files::SystemError("open", out, errno));
     }

@@ -85,7 +85,7 @@ std::string Trim(std::string_view s) {
 
 Status RefuseNul(std::string_view text, std::string_view what) {
   if (text.find('\0') == std::string_view::npos) return Ok();
-  return Fail(std::string(what) + " содержит нулевой символ: " + Quote(text));
+  return Fail(std::string(what) + " содержит нулевой символ: " + QuoteVerbatim(text));
 }
 
 bool HasURIScheme(std::string_view s) {
@@ -130,10 +130,17 @@ std::string ToLowerUtf8(std::string_view s) {
 #endif
 }
 
-std::string Quote(std::string_view s) {
+namespace {
+
+// Quote's form; `verbatim` keeps quotes and backslashes as they are.
+std::string quoted(std::string_view s, bool verbatim) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
+    if (verbatim && (c == '"' || c == '\\')) {
+      out += static_cast<char>(c);
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -157,6 +164,12 @@ std::string Quote(std::string_view s) {
   out += '"';
   return out;
 }
+
+}  // namespace
+
+std::string Quote(std::string_view s) { return quoted(s, false); }
+
+std::string QuoteVerbatim(std::string_view s) { return quoted(s, true); }
 
 std::string HexEncode(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -18,6 +18,11 @@ std::string ToLowerUtf8(std::string_view s);
 // printable non-ASCII characters are kept. Used for "%q" in log lines and messages.
 std::string Quote(std::string_view s);
 
+// The text in double quotes as it is written, for a path or a name in a message: backslashes
+// (Windows' separators) and quotes stay single, so a path reads as the path; only control
+// characters, which no one can read, are escaped as Quote escapes them.
+std::string QuoteVerbatim(std::string_view s);
+
 // Nothing when the text holds no NUL byte, else "<what> содержит нулевой символ: <quoted>".
 // The system cuts a file name, path or program argument at a NUL, so a file would be made,
 // opened or run under a name other than the one checked and stored.

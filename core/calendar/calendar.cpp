@@ -7,6 +7,7 @@
 
 #include "core/base/text.h"
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 
 namespace velmora {
 
@@ -104,18 +105,18 @@ class Calendar::dayWalker {
   unsigned weekday_ = 1;  // Monday = 1 ... Sunday = 7
 };
 
-Calendar::Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client)
+Calendar::Calendar(std::string path, std::unique_ptr<XMLCalendarClient> client)
     : path_(std::move(path)),
-      marksPath_(path_.parent_path() / calendar::kMarksFileName),
+      marksPath_(paths::JoinUtf8(paths::Utf8Of(paths::PathFromUtf8(path_).parent_path()), calendar::kMarksFileName)),
       client_(std::move(client)),
       years_(std::make_shared<const yearMap>()) {}
 
-Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client,
+Calendar::Loaded Calendar::Load(std::string path, std::unique_ptr<XMLCalendarClient> client,
                                 const EmbeddedTree& seed) {
   Loaded out{std::unique_ptr<Calendar>(new Calendar(std::move(path), std::move(client))), Ok()};
   Calendar& cal = *out.Cal;
 
-  auto existing = files::ReadIfExists(cal.path_.string());
+  auto existing = files::ReadIfExists(cal.path_);
   if (!existing) {
     out.Err = Fail(existing.error());
     return out;
@@ -130,7 +131,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
       return out;
     }
     text = calendar::EncodeFile(*file);
-    if (auto written = files::WriteAtomic(cal.path_.string(), text, 0644); !written) {
+    if (auto written = files::WriteAtomic(cal.path_, text, 0644); !written) {
       out.Err = written;
       return out;
     }
@@ -143,7 +144,7 @@ Calendar::Loaded Calendar::Load(std::filesystem::path path, std::unique_ptr<XMLC
 calendar::MarkFile Calendar::readMarks() const {
   // Marks that no longer read are let go rather than holding the calendar back; no file is no
   // marks.
-  auto text = files::ReadIfExists(marksPath_.string());
+  auto text = files::ReadIfExists(marksPath_);
   return text && *text ? calendar::DecodeMarksLenient(**text) : calendar::MarkFile{};
 }
 
@@ -287,7 +288,7 @@ Result<std::vector<std::string>> Calendar::mergeYear(const XMLCalendarYear& year
   // whole file, so without this lock one could write back a file without the other's year.
   std::lock_guard lock(mergeMu_);
   calendar::File file;
-  if (auto existing = files::ReadIfExists(path_.string()); existing && *existing)
+  if (auto existing = files::ReadIfExists(path_); existing && *existing)
     file = calendar::DecodeFileLenient(**existing);
   file.Years[std::to_string(year.Year)] = year.Data;
   const std::string text = calendar::EncodeFile(file);
@@ -306,7 +307,7 @@ Result<std::vector<std::string>> Calendar::mergeYear(const XMLCalendarYear& year
     if (it->second.empty()) marks.Years.erase(it);
   }
 
-  VELMORA_TRY(files::WriteAtomic(path_.string(), text, 0644));
+  VELMORA_TRY(files::WriteAtomic(path_, text, 0644));
   // The year is on disk now, so it is taken in even when the marks cannot be written; the
   // marks then stay as they were, and the error says so.
   Status marksWritten = Ok();
@@ -413,12 +414,12 @@ std::vector<int> Calendar::MarkedYears() const {
 }
 
 Status Calendar::writeMarks(const calendar::MarkFile& marks) {
-  return files::WriteAtomic(marksPath_.string(), calendar::EncodeMarks(marks), 0644);
+  return files::WriteAtomic(marksPath_, calendar::EncodeMarks(marks), 0644);
 }
 
 Status Calendar::Reload() {
   std::lock_guard lock(mergeMu_);
-  auto text = files::ReadRegularFile(path_.string());
+  auto text = files::ReadRegularFile(path_);
   if (!text) return Fail(text.error());
   // The marks come with the calendar they were made on; none beside it means none.
   const calendar::MarkFile before = std::exchange(marks_, readMarks());

@@ -8,7 +8,6 @@
 // the file run one at a time.
 
 #include <bitset>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,10 +76,10 @@ class Calendar {
     Status Err;
   };
 
-  // Reads the calendar file at `path`; when it does not exist, writes it from `seed` first.
+  // Reads the calendar file at `path` (UTF-8); when it does not exist, writes it from `seed` first.
   // Never writes over an existing file. `client` serves UpdateFromXMLCalendar (nullptr: the
   // update fails). Called once at start-up.
-  static Loaded Load(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client,
+  static Loaded Load(std::string path, std::unique_ptr<XMLCalendarClient> client,
                      const EmbeddedTree& seed = embedded_calendar_seed());
 
   Calendar(const Calendar&) = delete;
@@ -136,7 +135,7 @@ class Calendar {
   using yearMap = std::map<int, yearSets>;
   class dayWalker;
 
-  Calendar(std::filesystem::path path, std::unique_ptr<XMLCalendarClient> client);
+  Calendar(std::string path, std::unique_ptr<XMLCalendarClient> client);
 
   // The marks file beside the calendar file, as far as it reads.
   [[nodiscard]] calendar::MarkFile readMarks() const;
@@ -156,8 +155,8 @@ class Calendar {
   Result<std::vector<std::string>> mergeYear(const XMLCalendarYear& year);
   Status writeMarks(const calendar::MarkFile& marks);
 
-  const std::filesystem::path path_;
-  const std::filesystem::path marksPath_;
+  const std::string path_;       // UTF-8, as every path the core holds
+  const std::string marksPath_;
   calendar::File file_;       // the calendar file as last read; guarded by mergeMu_
   calendar::MarkFile marks_;  // guarded by mergeMu_
   const std::unique_ptr<XMLCalendarClient> client_;

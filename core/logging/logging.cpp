@@ -70,17 +70,25 @@ Status Log::Open(const std::string& path) {
 
 void Log::rotate() {
   // "log.txt" keeps its previous part as "log.1.txt"; a name without an extension gets ".1".
+#ifdef _WIN32
+  const auto slash = path_.find_last_of("/\\");
+#else
   const auto slash = path_.rfind('/');
+#endif
   const auto dot = path_.rfind('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   const std::string previous =
       hasExtension ? path_.substr(0, dot) + ".1" + path_.substr(dot) : path_ + ".1";
-  if (sys::Rename(path_, previous) != 0) return;
-  const int fd = sys::Open(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // the renamed file stays open and takes the entries
+  // Windows renames no file that is open, so the log is closed around the rename. Should the
+  // rename fail, the file is opened again under its name; should the new file fail to open,
+  // the renamed one takes the entries; only when neither opens do they go to the fallback.
   ::close(fileFd_);
+  const bool renamed = sys::Rename(path_, previous) == 0;
+  int fd = sys::Open(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0 && renamed) fd = sys::Open(previous, O_WRONLY | O_APPEND | O_CLOEXEC);
   fileFd_ = fd;
-  fileSize_ = 0;
+  sys::StatBuf st{};
+  fileSize_ = fd >= 0 && sys::FStat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
 void Log::Write(Level level, std::string_view message) {

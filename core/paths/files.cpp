@@ -1,5 +1,6 @@
 #include "core/paths/files.h"
 #include "core/paths/sys.h"
+#include "core/paths/path_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +94,7 @@ Status replaceFile(const std::string& path, mode_t mode, const std::function<Sta
     return status;
   }
   // The rename itself is durable only once the folder's entry is on disk.
-  const std::string dir = std::filesystem::path(path).parent_path().string();
+  const std::string dir = paths::Utf8Of(paths::PathFromUtf8(path).parent_path());
   Fd dirFd(sys::Open(dir.empty() ? std::string(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) sys::Sync(dirFd.get());
   return Ok();
@@ -154,18 +155,19 @@ Fd CreatePrivate(const std::string& path) {
 Status MakeDirs(const std::string& path, mode_t mode) {
   if (path.empty()) return Fail(SystemError("mkdir", path, ENOENT));
   std::filesystem::path prefix;
-  for (const auto& part : std::filesystem::path(path)) {
+  for (const auto& part : paths::PathFromUtf8(path)) {
     prefix /= part;
     if (part.empty() || part == "/" || part == "." || part == ".." || part.has_root_name() || part.has_root_directory())
       continue;
-    if (sys::MakeDir(prefix.string(), mode) == 0) continue;
+    const std::string made = paths::Utf8Of(prefix);
+    if (sys::MakeDir(made, mode) == 0) continue;
     const int err = errno;
     sys::StatBuf st{};
-    if (err == EEXIST && sys::Stat(prefix.string(), &st) == 0) {
+    if (err == EEXIST && sys::Stat(made, &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      return Fail(SystemError("mkdir", prefix.string(), ENOTDIR));
+      return Fail(SystemError("mkdir", made, ENOTDIR));
     }
-    return Fail(SystemError("mkdir", prefix.string(), err));
+    return Fail(SystemError("mkdir", made, err));
   }
   return Ok();
 }
@@ -191,11 +193,11 @@ Status WriteAtomic(const std::string& path, std::string_view content, mode_t mod
 int SweepTemporaries(const std::string& dir) {
   int removed = 0;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!isTempName(it->path().filename().string())) continue;
+  for (std::filesystem::directory_iterator it(paths::PathFromUtf8(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!isTempName(paths::FileNameOf(it->path()))) continue;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc) || it->is_symlink(typeEc)) continue;
-    if (sys::Unlink(it->path().string()) == 0) ++removed;
+    if (sys::Unlink(paths::Utf8Of(it->path())) == 0) ++removed;
   }
   return removed;
 }
@@ -209,7 +211,7 @@ Status SyncFile(const std::string& path) {
 
 Status RenameDurable(const std::string& from, const std::string& to) {
   if (sys::Rename(from, to) != 0) return Fail(SystemError("rename", to, errno));
-  const std::string dir = std::filesystem::path(to).parent_path().string();
+  const std::string dir = paths::Utf8Of(paths::PathFromUtf8(to).parent_path());
   Fd dirFd(sys::Open(dir.empty() ? std::string(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) sys::Sync(dirFd.get());
   return Ok();

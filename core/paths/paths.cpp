@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 #include "core/paths/sys.h"
 
 namespace velmora::paths {
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kAppName = "Velmora";
 constexpr const char* kPanelDb = "panel.db";
 
-std::string join(const std::string& dir, const char* name) { return (fs::path(dir) / name).string(); }
+std::string join(const std::string& dir, std::string_view name) { return JoinUtf8(dir, name); }
 
 // Whether the folder can be made and written: creates it and writes and removes ".probe".
 bool writable(const std::string& dir) {
@@ -33,7 +34,7 @@ bool writable(const std::string& dir) {
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(PathFromUtf8(path), ec);
 }
 
 // Copies one file; a source that is missing or unreadable is skipped, as is any failure.
@@ -45,13 +46,13 @@ void carry(const std::string& from, const std::string& to) {
 
 std::string UserDataDir(const Environment& env) {
   // A relative XDG_DATA_HOME is invalid by its own definition and is ignored.
-  if (!env.xdgDataHome.empty() && fs::path(env.xdgDataHome).is_absolute()) return join(env.xdgDataHome, kAppName);
-  if (!env.home.empty()) return (fs::path(env.home) / ".local" / "share" / kAppName).string();
+  if (!env.xdgDataHome.empty() && PathFromUtf8(env.xdgDataHome).is_absolute()) return join(env.xdgDataHome, kAppName);
+  if (!env.home.empty()) return Utf8Of(PathFromUtf8(env.home) / ".local" / "share" / kAppName);
   return kAppName;
 }
 
 bool IsSystemInstall(const std::string& exeDir) {
-  const fs::path dir = fs::path(exeDir).lexically_normal();
+  const fs::path dir = PathFromUtf8(exeDir).lexically_normal();
   if (!dir.is_absolute()) return false;
   // Compared part by part, so that a look-alike such as /usrx is no system folder.
   auto part = dir.begin();
@@ -71,8 +72,8 @@ Paths Paths::Resolve(const Environment& env, const std::string& dataDirOverride)
   std::string dataDir;
   if (!dataDirOverride.empty()) {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(dataDirOverride, ec);
-    dataDir = ec ? dataDirOverride : absolute.lexically_normal().string();
+    const fs::path absolute = fs::absolute(PathFromUtf8(dataDirOverride), ec);
+    dataDir = ec ? dataDirOverride : Utf8Of(absolute.lexically_normal());
   } else if (portable && writable(join(env.exeDir, "data"))) {
     dataDir = join(env.exeDir, "data");
   } else {
@@ -98,7 +99,7 @@ Status Paths::Ensure() const {
 }
 
 void migrateLegacy(const std::string& legacyDir, const std::string& dataDir) {
-  if (fs::path(legacyDir).lexically_normal() == fs::path(dataDir).lexically_normal()) return;
+  if (PathFromUtf8(legacyDir).lexically_normal() == PathFromUtf8(dataDir).lexically_normal()) return;
   if (exists(join(dataDir, kPanelDb))) return;
   if (!exists(join(legacyDir, kPanelDb))) return;
 
@@ -108,19 +109,19 @@ void migrateLegacy(const std::string& legacyDir, const std::string& dataDir) {
     // A database left with un-checkpointed transactions keeps them in its journal file;
     // without it the copy would lose them. The journal goes first so that the database
     // never appears in the data folder without it.
-    if (fs::path(name).extension() == ".db" && exists(from + "-wal")) carry(from + "-wal", to + "-wal");
+    if (std::string_view(name).ends_with(".db") && exists(from + "-wal")) carry(from + "-wal", to + "-wal");
     carry(from, to);
   }
 
   std::error_code ec;
-  fs::directory_iterator entries(join(legacyDir, "templates"), ec);
+  fs::directory_iterator entries(PathFromUtf8(join(legacyDir, "templates")), ec);
   if (ec) return;
   const std::string templates = join(dataDir, "templates");
   (void)files::MakeDirs(templates);
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     std::error_code typeEc;
     if (entries->is_directory(typeEc)) continue;
-    carry(entries->path().string(), join(templates, entries->path().filename().string().c_str()));
+    carry(Utf8Of(entries->path()), join(templates, FileNameOf(entries->path())));
   }
 }
 

@@ -7,8 +7,8 @@
 //   - Sync flushes the file (_commit); folders cannot be opened, so their flush is skipped;
 //   - there are no symbolic links to refuse (O_NOFOLLOW means nothing) and no permission bits
 //     beyond read-only.
-// Names on Windows are converted as std::filesystem converts them, so that a file opened here
-// and the same name listed by std::filesystem are one file.
+// Names are UTF-8 on both systems (on Windows converted to UTF-16 for the wide calls), the same
+// text that paths::Utf8Of gives for a path std::filesystem lists, so both name one file.
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,18 +1,17 @@
 #include <windows.h>
 #include <io.h>
 
-#include <filesystem>
 #include <random>
 
+#include "core/base/windows_text.h"
 #include "core/paths/sys.h"
 
 namespace velmora::sys {
 
 namespace {
 
-std::wstring wide(const std::string& path) {
-  return std::filesystem::path(path).native();
-}
+// The core's names are UTF-8; the wide functions take UTF-16.
+std::wstring wide(const std::string& path) { return windows::Widen(path); }
 
 // errno for the Win32 error of a failed MoveFileExW.
 int errnoOf(DWORD error) {

@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
+#include <string>
 
 #include "core/base/text.h"
+#include "core/paths/path_text.h"
 #include "core/store/schema.h"
 
 namespace velmora {
@@ -44,8 +45,8 @@ Store::~Store() = default;
 Result<std::unique_ptr<Store>> Store::Open(const std::string& panelDbPath, StoreOptions options) {
   auto db = Db::Open(panelDbPath);
   if (!db) return Fail(db.error());
-  const auto reqPath = std::filesystem::path(panelDbPath).parent_path() / "requisites.db";
-  auto reqDb = Db::Open(reqPath.string());
+  const std::string reqPath = paths::JoinUtf8(paths::Utf8Of(paths::PathFromUtf8(panelDbPath).parent_path()), "requisites.db");
+  auto reqDb = Db::Open(reqPath);
   if (!reqDb) {
     (void)(*db)->Close();
     return Fail(reqDb.error());

@@ -14,6 +14,7 @@
 
 #include "core/base/text.h"
 #include "core/paths/files.h"
+#include "core/paths/path_text.h"
 #include "core/paths/sys.h"
 
 namespace velmora::templates {
@@ -25,12 +26,19 @@ namespace {
 // Enough for any folder a person fills by hand; bounds the search when names keep being taken.
 constexpr int kMaxNumber = 10000;
 
+// Where a path's parts are divided: Windows takes either slash.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
 std::string_view lastElement(std::string_view path) {
-  const auto slash = path.rfind('/');
+  const auto slash = path.find_last_of(kSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string join(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+std::string join(const std::string& dir, const std::string& name) { return paths::JoinUtf8(dir, name); }
 
 }  // namespace
 
@@ -71,7 +79,11 @@ std::string FileURI(std::string_view path) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+  // On Windows a colon names a drive or a file's hidden stream, never a plain file.
+#ifdef _WIN32
+  if (name.find(':') != std::string_view::npos) return false;
+#endif
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(kSeparators) == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
 }
 
@@ -87,11 +99,11 @@ Result<std::string> UniqueName(const std::string& dir, const std::string& name) 
   for (int n = 1; n <= kMaxNumber; ++n) {
     const std::string candidate = n == 1 ? name : fmt::format("{} ({}){}", base, n, ext);
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(fs::path(dir) / candidate, ec);
+    const fs::file_status st = fs::symlink_status(paths::PathFromUtf8(join(dir, candidate)), ec);
     if (st.type() == fs::file_type::not_found) return candidate;
     if (ec) return Fail(files::SystemError("lstat", join(dir, candidate), ec.value()));
   }
-  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(name), Quote(dir)));
+  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(name), QuoteVerbatim(dir)));
 }
 
 Status copyFile(const std::string& source, const std::string& target, CopyMode mode) {
@@ -122,9 +134,9 @@ Result<std::string> Manager::copyInto(const std::string& source, const std::stri
     if (copied) return *name;
     // Only a name taken meanwhile leaves an object there: every other failure leaves none.
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(fs::path(dir) / *name, ec))) return Fail(copied.error());
+    if (!fs::exists(fs::symlink_status(paths::PathFromUtf8(join(dir, *name)), ec))) return Fail(copied.error());
   }
-  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(wanted), Quote(dir)));
+  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(wanted), QuoteVerbatim(dir)));
 }
 
 Result<Template> Manager::AddFromPath(std::int64_t profileID, const std::string& path) {
@@ -158,7 +170,7 @@ Status Manager::Rename(std::int64_t id, const std::string& name) {
   if (wanted.empty()) return Fail("имя не может быть пустым");
   // The name becomes a file name in the templates folder; it must not lead out of it.
   VELMORA_TRY(RefuseNul(wanted, "имя"));
-  if (wanted.find('/') != std::string::npos) return Fail("недопустимое имя: " + wanted);
+  if (wanted.find_first_of(kSeparators) != std::string::npos) return Fail("недопустимое имя: " + wanted);
   const std::string_view current = Extension(tpl->File);
   if (ToLowerUtf8(Extension(wanted)) != ToLowerUtf8(current)) wanted += current;
   if (wanted == tpl->File) return Ok();
@@ -186,7 +198,7 @@ Result<std::string> Manager::moveInto(const std::string& from, const std::string
     if (err == 0) return *name;
     if (err != EEXIST) return Fail(files::SystemError("rename", from, err));
   }
-  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(wanted), Quote(dir_)));
+  return Fail(fmt::format("нет свободного имени для {} в {}", Quote(wanted), QuoteVerbatim(dir_)));
 }
 
 Status Manager::Delete(std::int64_t id) {

@@ -110,7 +110,7 @@ std::string WithUserVersion(const std::string& dbBytes, int version, const std::
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string rel = fs::relative(entry.path(), dir).string();
+    const std::string rel = paths::Utf8Of(fs::relative(entry.path(), dir));
     if (rel.ends_with("-shm")) continue;
     out[rel] = entry.is_regular_file() ? ReadFile(entry.path()) : "<dir>";
   }
@@ -276,7 +276,7 @@ TEST_F(BackupTest, BrokenOrForeignArchivesAreRefusedAndChangeNothing) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(Snapshot(dataDir()), before);
     EXPECT_FALSE(fs::exists(dir.file("escaped.txt")));
-    EXPECT_FALSE(fs::exists(fs::path(dataDir()).parent_path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(paths::PathFromUtf8(dataDir()).parent_path() / "escaped.txt"));
   }
   EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"до копии", "после копии"}));
 }
@@ -322,7 +322,7 @@ TEST_F(BackupTest, TheFifteenthDailyBackupRemovesTheOldest) {
 
 TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   AddNote("старая заметка");
-  WriteFile(fs::path(paths->TemplatesDir()) / "Договор.txt", "текст договора");
+  WriteFile(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Договор.txt", "текст договора");
   config::Settings settings = app->context().settings();
   settings.Theme = "gold";
   OkCall("SaveSettings", Json::array({Json(settings)}));
@@ -332,8 +332,8 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
 
   clock.Set(At(2026, 3, 10, 15, 0));
   AddNote("новая заметка");
-  fs::remove(fs::path(paths->TemplatesDir()) / "Договор.txt");
-  WriteFile(fs::path(paths->TemplatesDir()) / "Счёт.txt", "новый шаблон");
+  fs::remove(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Договор.txt");
+  WriteFile(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Счёт.txt", "новый шаблон");
   settings.Theme = "light";
   OkCall("SaveSettings", Json::array({Json(settings)}));
   OkCall("ClearDayMarks", Json::array({2026}));
@@ -345,13 +345,13 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   EXPECT_EQ(app->context().calendar.DayMarksOf(2026), (calendar::DayMarks{{"03.11", "holiday"}}));
   EXPECT_FALSE(app->context().calendar.IsWorkday(std::chrono::year{2026} / 3 / 11).Work);
   EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"старая заметка"}));
-  EXPECT_EQ(ReadFile(fs::path(paths->TemplatesDir()) / "Договор.txt"), "текст договора");
-  EXPECT_FALSE(fs::exists(fs::path(paths->TemplatesDir()) / "Счёт.txt"));
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Договор.txt"), "текст договора");
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Счёт.txt"));
   EXPECT_EQ(app->context().settings().Theme, "gold");
   EXPECT_EQ(config::Load(paths->ConfigFile(), "").config.Settings.Theme, "gold");
   // Nothing of the restore's own work is left in the data folder.
   for (const auto& entry : fs::directory_iterator(dataDir()))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    EXPECT_FALSE(paths::Utf8Of(entry.path().filename()).starts_with(".")) << entry.path();
   // The page is told to redraw what it shows.
   const auto names = sink.TakeNames();
   for (const char* event : {"profile:changed", "deadlines:changed", "templates:changed", "calendar:changed"})
@@ -364,7 +364,7 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   EXPECT_EQ(list[1].value("path", ""), path);
   OkCall("RestoreBackup", Json::array({list[0].value("path", "")}));
   EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"новая заметка", "старая заметка"}));
-  EXPECT_EQ(ReadFile(fs::path(paths->TemplatesDir()) / "Счёт.txt"), "новый шаблон");
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Счёт.txt"), "новый шаблон");
   EXPECT_EQ(app->context().settings().Theme, "light");
   EXPECT_EQ(app->context().calendar.DayMarksOf(2026), (calendar::DayMarks{{"03.14", "work"}}));
 }
@@ -383,15 +383,15 @@ TEST_F(BackupTest, ARestoreStoppedWhileMovingFilesInIsFinishedAtTheNextStart) {
   // A folder where config.json should be stops the swap after the databases and templates
   // have moved, as a stop of the program would.
   fs::remove(paths->ConfigFile());
-  fs::create_directories(fs::path(paths->ConfigFile()) / "x");
+  fs::create_directories(paths::PathFromUtf8(paths->ConfigFile()) / "x");
   EXPECT_NE(ErrCall("RestoreBackup", Json::array({path})).find("восстановление прервано"), std::string::npos);
   EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"из копии"}));
-  ASSERT_TRUE(fs::exists(fs::path(dataDir()) / ".restore-ready"));
+  ASSERT_TRUE(fs::exists(paths::PathFromUtf8(dataDir()) / ".restore-ready"));
 
   // The next start moves the rest in.
   fs::remove_all(paths->ConfigFile());
   MakeApp();
-  EXPECT_FALSE(fs::exists(fs::path(dataDir()) / ".restore-ready"));
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(dataDir()) / ".restore-ready"));
   EXPECT_EQ(NoteTitles(), (std::vector<std::string>{"из копии"}));
   EXPECT_EQ(config::Load(paths->ConfigFile(), "").config.Settings.Theme, "gold");
   EXPECT_EQ(app->context().settings().Theme, "gold");

@@ -101,19 +101,19 @@ class ConfineTest : public ::testing::Test {
 };
 
 TEST_F(ConfineTest, AScriptInsideRunsFromItsRealPath) {
-  auto real = confineToScripts(scripts.string(), (scripts / "ok.sh").string());
+  auto real = confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(scripts / "ok.sh"));
   ASSERT_TRUE(real) << real.error().message;
-  EXPECT_EQ(*real, fs::canonical(scripts / "ok.sh").string());
+  EXPECT_EQ(*real, paths::Utf8Of(fs::canonical(scripts / "ok.sh")));
   // "." elements and a trailing separator of the folder change nothing.
-  EXPECT_TRUE(confineToScripts(scripts.string() + "/", (scripts / "." / "ok.sh").string()));
+  EXPECT_TRUE(confineToScripts(paths::Utf8Of(scripts) + "/", paths::Utf8Of(scripts / "." / "ok.sh")));
 }
 
 TEST_F(ConfineTest, PathsLeadingOutAreRefused) {
-  const std::string folder = scripts.string();
+  const std::string folder = paths::Utf8Of(scripts);
   for (const std::string& path : {
-           (dir.path() / "outside.sh").string(),
-           (scripts / ".." / "outside.sh").string(),
-           (dir.path() / "scripts-other" / "x.sh").string(),  // a sibling whose name begins the same
+           paths::Utf8Of(dir.path() / "outside.sh"),
+           paths::Utf8Of(scripts / ".." / "outside.sh"),
+           paths::Utf8Of(dir.path() / "scripts-other" / "x.sh"),  // a sibling whose name begins the same
            std::string("outside.sh"),
            std::string("/etc/passwd"),
        }) {
@@ -124,24 +124,27 @@ TEST_F(ConfineTest, PathsLeadingOutAreRefused) {
 }
 
 TEST_F(ConfineTest, ALinkInsideThatPointsOutIsRefused) {
+  VELMORA_SKIP_ON_WINDOWS("symbolic links need a privilege");
   fs::create_symlink(dir.path() / "outside.sh", scripts / "link.sh");
   fs::create_directory_symlink(dir.path() / "scripts-other", scripts / "sub");
   for (const fs::path& path : {scripts / "link.sh", scripts / "sub" / "x.sh"}) {
-    auto real = confineToScripts(scripts.string(), path.string());
+    auto real = confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(path));
     ASSERT_FALSE(real) << path;
     EXPECT_EQ(real.error().message, "скрипт вне папки scripts");
   }
   // A link that stays inside is fine.
   fs::create_symlink(scripts / "ok.sh", scripts / "alias.sh");
-  EXPECT_TRUE(confineToScripts(scripts.string(), (scripts / "alias.sh").string()));
+  EXPECT_TRUE(confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(scripts / "alias.sh")));
 }
 
 TEST_F(ConfineTest, AMissingScriptIsNotFound) {
-  auto real = confineToScripts(scripts.string(), (scripts / "gone.sh").string());
+  auto real = confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(scripts / "gone.sh"));
   ASSERT_FALSE(real);
   EXPECT_EQ(real.error().message, "скрипт не найден");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   fs::create_symlink(scripts / "nowhere.sh", scripts / "dangling.sh");
-  EXPECT_EQ(confineToScripts(scripts.string(), (scripts / "dangling.sh").string()).error().message, "скрипт не найден");
+  EXPECT_EQ(confineToScripts(paths::Utf8Of(scripts), paths::Utf8Of(scripts / "dangling.sh")).error().message, "скрипт не найден");
+#endif
 }
 
 TEST(OpensWithHandlerTest, DocumentsFoldersAndAddressesOpenProgramsStart) {
@@ -149,13 +152,13 @@ TEST(OpensWithHandlerTest, DocumentsFoldersAndAddressesOpenProgramsStart) {
   WriteFile(dir.path() / "report.pdf", "%PDF");
   WriteFile(dir.path() / "tool", "#!/bin/sh\n");
   fs::permissions(dir.path() / "tool", fs::perms::owner_all);
-  EXPECT_TRUE(opensWithHandler((dir.path() / "report.pdf").string()));
-  EXPECT_TRUE(opensWithHandler(dir.path().string()));
+  EXPECT_TRUE(opensWithHandler(paths::Utf8Of(dir.path() / "report.pdf")));
+  EXPECT_TRUE(opensWithHandler(paths::Utf8Of(dir.path())));
   EXPECT_TRUE(opensWithHandler("https://example.org/x"));
   EXPECT_TRUE(opensWithHandler("mailto:aml@example.org"));
-  EXPECT_FALSE(opensWithHandler((dir.path() / "tool").string()));
+  EXPECT_FALSE(opensWithHandler(paths::Utf8Of(dir.path() / "tool")));
   EXPECT_FALSE(opensWithHandler("firefox"));                          // searched on the PATH
-  EXPECT_FALSE(opensWithHandler((dir.path() / "missing").string()));  // fails as a program: "not found"
+  EXPECT_FALSE(opensWithHandler(paths::Utf8Of(dir.path() / "missing")));  // fails as a program: "not found"
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class LauncherTest : public AppTest {
 };
 
 TEST_F(LauncherTest, AddTileTrimsValidatesAndAnnounces) {
-  const std::string folder = dir.path().string();
+  const std::string folder = paths::Utf8Of(dir.path());
   OkCall("AddTile", Json::array({" site ", "  Росфинмониторинг ", " fedsfm.ru "}));
   OkCall("AddTile", Json::array({"folder", "Папка", folder}));
   OkCall("AddTile", Json::array({"action", "Блокнот", "gedit --new-window"}));
@@ -57,7 +57,7 @@ TEST_F(LauncherTest, AddTileRefusalsChangeNothing) {
     Json args;
     std::string error;
   };
-  const std::string missing = (dir.path() / "нет такой").string();
+  const std::string missing = paths::Utf8Of(dir.path() / u8"нет такой");
   const Case cases[] = {
       {Json::array({"Folder", "x", "/tmp"}), "неизвестный тип плитки: Folder"},
       {Json::array({"  script ", "x", "y"}), "неизвестный тип плитки: script"},
@@ -66,8 +66,8 @@ TEST_F(LauncherTest, AddTileRefusalsChangeNothing) {
       {Json::array({"action", "Имя", " \t "}), "заполните название и путь/адрес"},
       {Json::array({"folder", "Архив", missing}), "папка недоступна: " + missing},
       // The system would cut the target at the NUL: another folder, address or program.
-      {Json::array({"folder", "Папка", dir.path().string() + std::string("\0/etc", 5)}),
-       "путь/адрес содержит нулевой символ: \"" + dir.path().string() + "\\x00/etc\""},
+      {Json::array({"folder", "Папка", paths::Utf8Of(dir.path()) + std::string("\0/etc", 5)}),
+       "путь/адрес содержит нулевой символ: \"" + paths::Utf8Of(dir.path()) + "\\x00/etc\""},
       {Json::array({"site", "Сайт", std::string("example.org\0.evil", 17)}),
        "путь/адрес содержит нулевой символ: \"example.org\\x00.evil\""},
       {Json::array({"action", "Команда", std::string("gedit\0 -x", 9)}),
@@ -80,8 +80,8 @@ TEST_F(LauncherTest, AddTileRefusalsChangeNothing) {
 }
 
 TEST_F(LauncherTest, AFolderTileMayNameAFile) {
-  WriteFile(dir.path() / "Регламент.pdf", "%PDF");
-  const std::string file = (dir.path() / "Регламент.pdf").string();
+  WriteFile(dir.path() / u8"Регламент.pdf", "%PDF");
+  const std::string file = paths::Utf8Of(dir.path() / u8"Регламент.pdf");
   OkCall("AddTile", Json::array({"folder", "Регламент", file}));
   OkCall("OpenTile", Json::array({LastTileId()}));
   EXPECT_EQ(Opened(), std::vector<std::string>{file});
@@ -99,7 +99,7 @@ TEST_F(LauncherTest, UpdateTileKeepsTheKindAndValidatesNameAndTarget) {
   EXPECT_EQ(Tiles()[0]["target"], "example.com");
 
   EXPECT_EQ(ErrCall("UpdateTile", Json::array({id, "site", "", "x"})), "заполните название и путь/адрес");
-  const std::string missing = (dir.path() / "gone").string();
+  const std::string missing = paths::Utf8Of(dir.path() / "gone");
   EXPECT_EQ(ErrCall("UpdateTile", Json::array({id, "folder", "n", missing})), "папка недоступна: " + missing);
   EXPECT_EQ(Tiles()[0]["name"], "Новый");
   EXPECT_TRUE(sink.Take().empty());
@@ -139,57 +139,57 @@ TEST_F(LauncherTest, OpenTileFindsOnlyTheCurrentProfilesKnownTiles) {
 }
 
 TEST_F(LauncherTest, AFolderTileWhoseFolderVanishedIsNotOpened) {
-  const fs::path folder = dir.path() / "Входящие";
+  const fs::path folder = dir.path() / u8"Входящие";
   fs::create_directory(folder);
-  OkCall("AddTile", Json::array({"folder", "Входящие", folder.string()}));
+  OkCall("AddTile", Json::array({"folder", "Входящие", paths::Utf8Of(folder)}));
   fs::remove(folder);
-  EXPECT_EQ(ErrCall("OpenTile", Json::array({LastTileId()})), "папка недоступна: " + folder.string());
+  EXPECT_EQ(ErrCall("OpenTile", Json::array({LastTileId()})), "папка недоступна: " + paths::Utf8Of(folder));
   EXPECT_TRUE(Opened().empty());
 }
 
 TEST_F(LauncherTest, ActionsStartProgramsAndOpenDocuments) {
-  WriteFile(dir.path() / "Анкета клиента.docx", "doc");
+  WriteFile(dir.path() / u8"Анкета клиента.docx", "doc");
   const fs::path tool = dir.path() / "my tools" / "sync";
   fs::create_directories(tool.parent_path());
   WriteFile(tool, "#!/bin/sh\n");
   fs::permissions(tool, fs::perms::owner_all);
 
-  OkCall("AddTile", Json::array({"action", "Синхр", "\"" + tool.string() + "\" --all \"two words\""}));
+  OkCall("AddTile", Json::array({"action", "Синхр", "\"" + paths::Utf8Of(tool) + "\" --all \"two words\""}));
   OkCall("OpenTile", Json::array({LastTileId()}));
   OkCall("AddTile", Json::array({"action", "Почта", "thunderbird -compose"}));
   OkCall("OpenTile", Json::array({LastTileId()}));
-  OkCall("AddTile", Json::array({"action", "Анкета", "\"" + (dir.path() / "Анкета клиента.docx").string() + "\""}));
+  OkCall("AddTile", Json::array({"action", "Анкета", "\"" + paths::Utf8Of(dir.path() / u8"Анкета клиента.docx") + "\""}));
   OkCall("OpenTile", Json::array({LastTileId()}));
 
   const auto started = Started();
   ASSERT_EQ(started.size(), 2u);
-  EXPECT_EQ(started[0].program, tool.string());
+  EXPECT_EQ(started[0].program, paths::Utf8Of(tool));
   EXPECT_EQ(started[0].args, (std::vector<std::string>{"--all", "two words"}));
   EXPECT_FALSE(started[0].hidden);
   EXPECT_EQ(started[1].program, "thunderbird");
   EXPECT_EQ(started[1].args, std::vector<std::string>{"-compose"});
-  EXPECT_EQ(Opened(), std::vector<std::string>{(dir.path() / "Анкета клиента.docx").string()});
+  EXPECT_EQ(Opened(), std::vector<std::string>{paths::Utf8Of(dir.path() / u8"Анкета клиента.docx")});
 }
 
 TEST_F(LauncherTest, ActionScriptsAndLaunchersRunWithoutBeingExecutable) {
   const fs::path sh = dir.path() / "backup.sh";
   const fs::path py = dir.path() / "report.PY";
-  const fs::path entry = dir.path() / "Калькулятор.desktop";
+  const fs::path entry = dir.path() / u8"Калькулятор.desktop";
   WriteFile(sh, "echo b\n");
   WriteFile(py, "print(1)\n");
   WriteFile(entry, "[Desktop Entry]\nType=Application\nExec=true\n");
-  for (const std::string& target : {sh.string() + " --full", py.string(), "\"" + entry.string() + "\" a.txt"}) {
+  for (const std::string& target : {paths::Utf8Of(sh) + " --full", paths::Utf8Of(py), "\"" + paths::Utf8Of(entry) + "\" a.txt"}) {
     OkCall("AddTile", Json::array({"action", "x", target}));
     OkCall("OpenTile", Json::array({LastTileId()}));
   }
   const auto started = Started();
   ASSERT_EQ(started.size(), 3u);
   EXPECT_EQ(started[0].program, "sh");
-  EXPECT_EQ(started[0].args, (std::vector<std::string>{sh.string(), "--full"}));
+  EXPECT_EQ(started[0].args, (std::vector<std::string>{paths::Utf8Of(sh), "--full"}));
   EXPECT_EQ(started[1].program, "python3");
-  EXPECT_EQ(started[1].args, std::vector<std::string>{py.string()});
+  EXPECT_EQ(started[1].args, std::vector<std::string>{paths::Utf8Of(py)});
   EXPECT_EQ(started[2].program, "gio");
-  EXPECT_EQ(started[2].args, (std::vector<std::string>{"launch", entry.string(), "a.txt"}));
+  EXPECT_EQ(started[2].args, (std::vector<std::string>{"launch", paths::Utf8Of(entry), "a.txt"}));
   EXPECT_TRUE(Opened().empty());
 }
 
@@ -213,10 +213,10 @@ TEST_F(LauncherTest, ListScriptsShowsWhatThisDesktopCanRunByName) {
   const Json scripts = OkCall("ListScripts");
   ASSERT_EQ(scripts.size(), 3u) << scripts.dump();
   EXPECT_EQ(scripts[0]["name"], "A");  // capitals sort first
-  EXPECT_EQ(scripts[0]["path"], (Scripts() / "A.PY").string());
+  EXPECT_EQ(scripts[0]["path"], paths::Utf8Of(Scripts() / "A.PY"));
   EXPECT_EQ(scripts[1]["name"], "b");
   EXPECT_EQ(scripts[2]["name"], "cleanup");
-  EXPECT_EQ(scripts[2]["path"], (Scripts() / "cleanup").string());
+  EXPECT_EQ(scripts[2]["path"], paths::Utf8Of(Scripts() / "cleanup"));
 }
 
 TEST_F(LauncherTest, ListScriptsWithoutTheFolderIsEmpty) {
@@ -233,9 +233,9 @@ TEST_F(LauncherTest, RunScriptRunsHiddenByKind) {
   WriteFile(Scripts() / "c", "#!/bin/sh\n");
   fs::permissions(Scripts() / "c", fs::perms::owner_all);
   WriteFile(Scripts() / "notes.txt", "x");
-  const std::string real = fs::canonical(Scripts()).string();
+  const std::string real = paths::Utf8Of(fs::canonical(Scripts()));
 
-  for (const char* name : {"a.sh", "b.py", "c", "notes.txt"}) OkCall("RunScript", Json::array({(Scripts() / name).string()}));
+  for (const char* name : {"a.sh", "b.py", "c", "notes.txt"}) OkCall("RunScript", Json::array({paths::Utf8Of(Scripts() / name)}));
   const auto started = Started();
   ASSERT_EQ(started.size(), 3u);
   EXPECT_EQ(started[0].program, "sh");
@@ -249,13 +249,15 @@ TEST_F(LauncherTest, RunScriptRunsHiddenByKind) {
 TEST_F(LauncherTest, RunScriptRefusesPathsElsewhere) {
   fs::create_directories(Scripts());
   WriteFile(dir.path() / "evil.sh", "echo evil\n");
+  EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(dir.path() / "evil.sh")})), "скрипт вне папки scripts");
+  EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(Scripts() / ".." / "evil.sh")})), "скрипт вне папки scripts");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   fs::create_symlink(dir.path() / "evil.sh", Scripts() / "link.sh");
-  EXPECT_EQ(ErrCall("RunScript", Json::array({(dir.path() / "evil.sh").string()})), "скрипт вне папки scripts");
-  EXPECT_EQ(ErrCall("RunScript", Json::array({(Scripts() / ".." / "evil.sh").string()})), "скрипт вне папки scripts");
-  EXPECT_EQ(ErrCall("RunScript", Json::array({(Scripts() / "link.sh").string()})), "скрипт вне папки scripts");
-  EXPECT_EQ(ErrCall("RunScript", Json::array({(Scripts() / "deleted.sh").string()})), "скрипт не найден");
+  EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(Scripts() / "link.sh")})), "скрипт вне папки scripts");
+#endif
+  EXPECT_EQ(ErrCall("RunScript", Json::array({paths::Utf8Of(Scripts() / "deleted.sh")})), "скрипт не найден");
   WriteFile(Scripts() / "a.sh", "echo a\n");
-  const std::string cut = (Scripts() / "a.sh").string() + std::string("\0.txt", 5);
+  const std::string cut = paths::Utf8Of(Scripts() / "a.sh") + std::string("\0.txt", 5);
   EXPECT_TRUE(ErrCall("RunScript", Json::array({cut})).starts_with("путь скрипта содержит нулевой символ: "));
   EXPECT_TRUE(Started().empty());
   EXPECT_TRUE(Opened().empty());
@@ -265,7 +267,7 @@ TEST_F(LauncherTest, OpenScriptsDirCreatesTheFolderFirst) {
   fs::remove_all(Scripts());
   OkCall("OpenScriptsDir");
   EXPECT_TRUE(fs::is_directory(Scripts()));
-  EXPECT_EQ(Opened(), std::vector<std::string>{Scripts().string()});
+  EXPECT_EQ(Opened(), std::vector<std::string>{paths::Utf8Of(Scripts())});
 }
 
 TEST_F(LauncherTest, PickersAnswerWhatTheUserChose) {
@@ -294,7 +296,7 @@ TEST_F(LauncherTest, ProgramPickerPreselectsWhatTheLauncherRunsHere) {
 
 TEST_F(LauncherTest, OpenAppLocationOpensTheProgramsFolder) {
   OkCall("OpenAppLocation");
-  EXPECT_EQ(Opened(), std::vector<std::string>{fs::read_symlink("/proc/self/exe").parent_path().string()});
+  EXPECT_EQ(Opened(), std::vector<std::string>{paths::Utf8Of(fs::read_symlink("/proc/self/exe").parent_path())});
 }
 
 // ---- configuration ----

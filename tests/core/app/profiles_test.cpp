@@ -92,8 +92,8 @@ TEST_F(ProfilesTest, DeletingAnotherProfileSendsTheQueueWithoutItsNotes) {
 TEST_F(ProfilesTest, DeleteRemovesTheProfilesTemplateFilesOnly) {
   const auto second = OkCall("AddProfile", Json::array({"Второй"})).get<std::int64_t>();
   const fs::path templates = paths->TemplatesDir();
-  WriteFile(templates / "договор.docx", "x");
-  WriteFile(templates / "анкета.xlsx", "x");
+  WriteFile(templates / u8"договор.docx", "x");
+  WriteFile(templates / u8"анкета.xlsx", "x");
   WriteFile(dir.path() / "outside.txt", "keep");
   ASSERT_TRUE(store->AddTemplate(second, "договор.docx", "договор.docx"));
   ASSERT_TRUE(store->AddTemplate(1, "анкета.xlsx", "анкета.xlsx"));
@@ -101,8 +101,8 @@ TEST_F(ProfilesTest, DeleteRemovesTheProfilesTemplateFilesOnly) {
   ASSERT_TRUE(store->AddTemplate(second, "x", "../../outside.txt"));
 
   OkCall("DeleteProfile", Json::array({second}));
-  EXPECT_FALSE(fs::exists(templates / "договор.docx"));
-  EXPECT_TRUE(fs::exists(templates / "анкета.xlsx"));
+  EXPECT_FALSE(fs::exists(templates / u8"договор.docx"));
+  EXPECT_TRUE(fs::exists(templates / u8"анкета.xlsx"));
   EXPECT_TRUE(fs::exists(dir.path() / "outside.txt"));
 }
 

@@ -16,8 +16,8 @@ class TemplatesTest : public AppTest {
  protected:
   std::string Source(const std::string& name, const std::string& content = "байты шаблона") {
     fs::create_directories(dir.path() / "in");
-    WriteFile(dir.path() / "in" / name, content);
-    return (dir.path() / "in" / name).string();
+    WriteFile(dir.path() / "in" / paths::PathFromUtf8(name), content);
+    return paths::Utf8Of(dir.path() / "in" / paths::PathFromUtf8(name));
   }
   Json List() { return OkCall("ListTemplates"); }
   std::int64_t IdOf(const std::string& name) {
@@ -36,17 +36,17 @@ TEST_F(TemplatesTest, AddTemplatesCopiesEachFileForTheCurrentProfile) {
   EXPECT_EQ(list[0]["name"], "Анкета.xlsx");
   EXPECT_EQ(list[1]["file"], "Договор.docx");
   EXPECT_EQ(list[1]["profileId"], 1);
-  EXPECT_EQ(ReadFile(Templates() / "Договор.docx"), "байты шаблона");
+  EXPECT_EQ(ReadFile(Templates() / u8"Договор.docx"), "байты шаблона");
 
   OkCall("AddProfile", Json::array({"Второй"}));
   EXPECT_TRUE(List().empty());
 }
 
 TEST_F(TemplatesTest, OneFailureNeverStopsTheOthers) {
-  fs::create_directories(dir.path() / "in" / "Папка");
-  const std::string missing = (dir.path() / "in" / "нет.docx").string();
+  fs::create_directories(dir.path() / "in" / u8"Папка");
+  const std::string missing = paths::Utf8Of(dir.path() / "in" / u8"нет.docx");
   const std::string error =
-      ErrCall("AddTemplates", Json::array({Json::array({(dir.path() / "in" / "Папка").string(), Source("Акт.docx"), missing})}));
+      ErrCall("AddTemplates", Json::array({Json::array({paths::Utf8Of(dir.path() / "in" / u8"Папка"), Source("Акт.docx"), missing})}));
   EXPECT_TRUE(error.starts_with("папки не поддерживаются: Папка; файл недоступен: ")) << error;
   EXPECT_EQ(sink.TakeNames(), std::vector<std::string>{"templates:changed"});
   ASSERT_EQ(List().size(), 1u);
@@ -66,7 +66,7 @@ TEST_F(TemplatesTest, APathHoldingANulIsRefused) {
   const std::string error = ErrCall("AddTemplates", Json::array({Json::array({withNul})}));
   EXPECT_TRUE(error.starts_with("путь содержит нулевой символ: ")) << error;
   EXPECT_TRUE(List().empty());
-  EXPECT_FALSE(fs::exists(Templates() / "Акт.docx"));
+  EXPECT_FALSE(fs::exists(Templates() / u8"Акт.docx"));
   EXPECT_TRUE(sink.Take().empty());
 
   OkCall("AddTemplates", Json::array({Json::array({real})}));
@@ -83,14 +83,14 @@ TEST_F(TemplatesTest, RenameAndDeleteAnnounceRefusalsDoNot) {
   OkCall("RenameTemplate", Json::array({id, "Акт"}));
   EXPECT_EQ(sink.TakeNames(), std::vector<std::string>{"templates:changed"});
   EXPECT_EQ(List()[0]["name"], "Акт.docx");
-  EXPECT_TRUE(fs::exists(Templates() / "Акт.docx"));
+  EXPECT_TRUE(fs::exists(Templates() / u8"Акт.docx"));
 
   EXPECT_EQ(ErrCall("RenameTemplate", Json::array({id, "   "})), "имя не может быть пустым");
   EXPECT_FALSE(Call("RenameTemplate", Json::array({4242, "x"})));
   EXPECT_FALSE(Call("DeleteTemplate", Json::array({4242})));
   EXPECT_TRUE(sink.Take().empty());
 
-  fs::remove(Templates() / "Акт.docx");  // removed by hand
+  fs::remove(Templates() / u8"Акт.docx");  // removed by hand
   OkCall("DeleteTemplate", Json::array({id}));
   EXPECT_EQ(sink.TakeNames(), std::vector<std::string>{"templates:changed"});
   EXPECT_TRUE(List().empty());
@@ -101,7 +101,7 @@ TEST_F(TemplatesTest, OpenAndClipboardUseTheFilesFullPath) {
   const std::int64_t id = IdOf("Договор.docx");
   OkCall("OpenTemplate", Json::array({id}));
   OkCall("CopyTemplateToClipboard", Json::array({id}));
-  const std::string full = (Templates() / "Договор.docx").string();
+  const std::string full = paths::Utf8Of(Templates() / u8"Договор.docx");
   EXPECT_EQ(fake.shell.opened, std::vector<std::string>{full});
   EXPECT_EQ(fake.clipboard.file, full);
   EXPECT_FALSE(Call("OpenTemplate", Json::array({777})));
@@ -116,20 +116,20 @@ TEST_F(TemplatesTest, CopyToDesktopFollowsTheUsersDesktopFolder) {
   const std::int64_t id = IdOf("Договор.docx");
   const fs::path home = dir.path() / "home";
   fs::create_directories(home);
-  fake.folders.desktop = (home / "Desktop").string();
+  fake.folders.desktop = paths::Utf8Of(home / "Desktop");
 
   // No desktop folder yet: the system's error, nothing created.
   EXPECT_FALSE(Call("CopyTemplateToDesktop", Json::array({id})));
   EXPECT_FALSE(fs::exists(home / "Desktop"));
 
   fs::create_directories(home / "Desktop");
-  EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), (home / "Desktop" / "Договор.docx").string());
-  EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), (home / "Desktop" / "Договор (2).docx").string());
+  EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), paths::Utf8Of(home / "Desktop" / u8"Договор.docx"));
+  EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), paths::Utf8Of(home / "Desktop" / u8"Договор (2).docx"));
 
-  fake.folders.desktop = (home / "Рабочий стол").string();
-  fs::create_directories(home / "Рабочий стол");
-  EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), (home / "Рабочий стол" / "Договор.docx").string());
-  EXPECT_EQ(ReadFile(home / "Рабочий стол" / "Договор.docx"), "байты шаблона");
+  fake.folders.desktop = paths::Utf8Of(home / u8"Рабочий стол");
+  fs::create_directories(home / u8"Рабочий стол");
+  EXPECT_EQ(OkCall("CopyTemplateToDesktop", Json::array({id})), paths::Utf8Of(home / u8"Рабочий стол" / u8"Договор.docx"));
+  EXPECT_EQ(ReadFile(home / u8"Рабочий стол" / u8"Договор.docx"), "байты шаблона");
 
   // A desktop that cannot name its folder: its reason, word for word.
   fake.folders.error = "домашняя папка не найдена";
@@ -140,10 +140,10 @@ TEST_F(TemplatesTest, CopyToDesktopFollowsTheUsersDesktopFolder) {
 TEST_F(TemplatesTest, ACopyOfAVanishedFileFails) {
   OkCall("AddTemplates", Json::array({Json::array({Source("Договор.docx")})}));
   const std::int64_t id = IdOf("Договор.docx");
-  fs::remove(Templates() / "Договор.docx");
+  fs::remove(Templates() / u8"Договор.docx");
   const fs::path home = dir.path() / "home";
   fs::create_directories(home / "Desktop");
-  fake.folders.desktop = (home / "Desktop").string();
+  fake.folders.desktop = paths::Utf8Of(home / "Desktop");
   EXPECT_FALSE(Call("CopyTemplateToDesktop", Json::array({id})));
   EXPECT_TRUE(fs::is_empty(home / "Desktop"));
 }
@@ -190,7 +190,7 @@ TEST_F(TemplatesTest, BadMissingAndUnreadableAnswers) {
     EXPECT_TRUE(f.attachmentName.empty());
   }
 
-  fs::remove(Templates() / "Договор.docx");
+  fs::remove(Templates() / u8"Договор.docx");
   const ServedFile gone = app->templates().serveTemplateFile("/tplfile/" + std::to_string(id));
   EXPECT_EQ(gone.status, 500);
   EXPECT_EQ(gone.body, "unreadable\n");
@@ -199,16 +199,18 @@ TEST_F(TemplatesTest, BadMissingAndUnreadableAnswers) {
 TEST_F(TemplatesTest, NothingOutsideTheFolderIsServed) {
   WriteFile(dir.path() / "secret.txt", "секрет");
   const auto outside = *store->AddTemplate(1, "secret.txt", "../../secret.txt");
-  const auto absolute = *store->AddTemplate(1, "secret.txt", (dir.path() / "secret.txt").string());
+  const auto absolute = *store->AddTemplate(1, "secret.txt", paths::Utf8Of(dir.path() / "secret.txt"));
   EXPECT_EQ(app->templates().serveTemplateFile("/tplfile/" + std::to_string(outside)).status, 404);
   EXPECT_EQ(app->templates().serveTemplateFile("/tplfile/" + std::to_string(absolute)).status, 404);
 
   // A link inside the folder that leads out is not followed.
-  fs::create_symlink(dir.path() / "secret.txt", Templates() / "ссылка.txt");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(dir.path() / "secret.txt", Templates() / u8"ссылка.txt");
   const auto link = *store->AddTemplate(1, "ссылка.txt", "ссылка.txt");
   const ServedFile f = app->templates().serveTemplateFile("/tplfile/" + std::to_string(link));
   EXPECT_EQ(f.status, 500);
   EXPECT_EQ(f.body.find("секрет"), std::string::npos);
+#endif
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ TEST(TextTest, QuoteEscapesLikeAGoQuotedString) {
   EXPECT_EQ(Quote(std::string("\x01", 1)), "\"\\x01\"");
 }
 
+// A Windows path in a message read with its backslashes doubled ("C:\\Users\\…").
+TEST(TextTest, QuoteVerbatimKeepsAPathAsWrittenAndEscapesOnlyControls) {
+  EXPECT_EQ(QuoteVerbatim("C:\\Users\\Анна\\календарь.json"), "\"C:\\Users\\Анна\\календарь.json\"");
+  EXPECT_EQ(QuoteVerbatim("/home/анна/\"кавычки\""), "\"/home/анна/\"кавычки\"\"");
+  EXPECT_EQ(QuoteVerbatim(std::string("a\0b\nc\x7f", 6)), "\"a\\x00b\\nc\\x7f\"");
+  EXPECT_EQ(RefuseNul(std::string("C:\\dir\0x", 8), "путь").error().message,
+            "путь содержит нулевой символ: \"C:\\dir\\x00x\"");
+}
+
 TEST(TextTest, HexRoundTrip) {
   EXPECT_EQ(HexEncode(std::string("\x00\xff\x10", 3)), "00ff10");
   const auto out = HexDecode("00FF10");

@@ -152,7 +152,7 @@ TEST_F(CalendarTest, UnreadableFileOrUnwritableSeedFallsBack) {
 
   // The file's folder is a plain file, so the seed cannot be written (this holds for root too).
   WriteFile(dir_.path() / "data", "not a folder");
-  const auto blocked = (dir_.path() / "data" / "calendar-РФ.json").string();
+  const auto blocked = paths::Utf8Of(dir_.path() / "data" / u8"calendar-РФ.json");
   auto [cal, err] = Calendar::Load(blocked, nullptr);
   ASSERT_FALSE(err);
   EXPECT_NE(err.error().message.find(blocked), std::string::npos) << err.error().message;
@@ -356,7 +356,7 @@ TEST_F(CalendarTest, UpdateWithoutServiceFailsEveryYear) {
 TEST_F(CalendarTest, UnwritableFileFailsTheMergeAndLeavesTheYearsInMemory) {
   const auto folder = dir_.path() / "data";
   std::filesystem::create_directory(folder);
-  auto [cal, err] = Calendar::Load(folder / "calendar-РФ.json",
+  auto [cal, err] = Calendar::Load(paths::Utf8Of(folder / u8"calendar-РФ.json"),
                                    std::make_unique<FakeXMLCalendarClient>(
                                        [](int year) -> Result<std::string> { return YearDocument(year); }));
   ASSERT_TRUE(err);

@@ -23,7 +23,7 @@ using velmora::testing::WriteFile;
 #else
 mode_t modeOf(const fs::path& p) {
   struct stat st {};
-  ::stat(p.string().c_str(), &st);
+  ::stat(paths::Utf8Of(p).c_str(), &st);
   return st.st_mode & 0777;
 }
 #define EXPECT_MODE(path, mode) EXPECT_EQ(modeOf(path), mode)
@@ -42,15 +42,15 @@ class FilesTest : public ::testing::Test {
 
 TEST_F(FilesTest, MakeDirsCreatesParentsAndReportsAFileInTheWay) {
   const fs::path deep = tmp.path() / "a" / "b" / "c";
-  ASSERT_TRUE(MakeDirs(deep.string()));
+  ASSERT_TRUE(MakeDirs(paths::Utf8Of(deep)));
   EXPECT_TRUE(fs::is_directory(deep));
   EXPECT_MODE(tmp.path() / "a", 0755u);
-  EXPECT_TRUE(MakeDirs(deep.string() + "/"));  // already there
+  EXPECT_TRUE(MakeDirs(paths::Utf8Of(deep) + "/"));  // already there
 
   WriteFile(tmp.path() / "f", "x");
-  auto blocked = MakeDirs((tmp.path() / "f" / "g").string());
+  auto blocked = MakeDirs(paths::Utf8Of(tmp.path() / "f" / "g"));
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().message.rfind("mkdir " + (tmp.path() / "f").string() + ": ", 0), 0u)
+  EXPECT_EQ(blocked.error().message.rfind("mkdir " + paths::Utf8Of(tmp.path() / "f") + ": ", 0), 0u)
       << blocked.error().message;
 }
 
@@ -100,8 +100,8 @@ TEST_F(FilesTest, SweepTemporariesRemovesOnlyWhatAKilledWriterLeft) {
   fs::create_directories(tmp.path() / "templates");
   WriteFile(tmp.path() / "templates" / "deep.tmp-1-2-3", "below");
 
-  EXPECT_EQ(SweepTemporaries(tmp.path().string()), 2);
-  for (const char* name : kept) EXPECT_TRUE(fs::exists(tmp.path() / name)) << name;
+  EXPECT_EQ(SweepTemporaries(paths::Utf8Of(tmp.path())), 2);
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(tmp.path() / paths::PathFromUtf8(name))) << name;
   EXPECT_FALSE(fs::exists(tmp.path() / "config.json.tmp-4242-0-0"));
   EXPECT_TRUE(fs::is_directory(tmp.path() / "dir.tmp-1-2-3"));
 #ifndef _WIN32

@@ -28,11 +28,11 @@ class PathsTest : public ::testing::Test {
  protected:
   PathsTest() {
     fs::create_directories(tmp.path() / "app");
-    env.exeDir = (tmp.path() / "app").string();
-    env.xdgDataHome = (tmp.path() / "xdg").string();
-    env.home = (tmp.path() / "home").string();
+    env.exeDir = paths::Utf8Of(tmp.path() / "app");
+    env.xdgDataHome = paths::Utf8Of(tmp.path() / "xdg");
+    env.home = paths::Utf8Of(tmp.path() / "home");
   }
-  [[nodiscard]] std::string userDir() const { return (tmp.path() / "xdg" / "Velmora").string(); }
+  [[nodiscard]] std::string userDir() const { return paths::Utf8Of(tmp.path() / "xdg" / "Velmora"); }
 
   TempDir tmp;
   Environment env;
@@ -40,10 +40,10 @@ class PathsTest : public ::testing::Test {
 
 TEST_F(PathsTest, WritableProgramFolderHoldsTheDataWithoutLeftoverProbe) {
   const Paths p = Paths::Resolve(env);
-  EXPECT_EQ(p.DataDir(), (tmp.path() / "app" / "data").string());
+  EXPECT_EQ(p.DataDir(), paths::Utf8Of(tmp.path() / "app" / "data"));
   EXPECT_TRUE(fs::is_directory(p.DataDir()));
-  EXPECT_FALSE(fs::exists(fs::path(p.DataDir()) / ".probe"));
-  EXPECT_EQ(p.ScriptsDir(), (tmp.path() / "app" / "scripts").string());
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(p.DataDir()) / ".probe"));
+  EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(tmp.path() / "app" / "scripts"));
   EXPECT_EQ(p.LegacyDir(), userDir());
 
   ASSERT_TRUE(p.Ensure());
@@ -53,13 +53,13 @@ TEST_F(PathsTest, WritableProgramFolderHoldsTheDataWithoutLeftoverProbe) {
 }
 
 TEST_F(PathsTest, NamesEveryFileInsideTheDataFolder) {
-  const Paths p = Paths::Resolve(env, (tmp.path() / "d").string());
+  const Paths p = Paths::Resolve(env, paths::Utf8Of(tmp.path() / "d"));
   const fs::path d = tmp.path() / "d";
-  EXPECT_EQ(p.ConfigFile(), (d / "config.json").string());
-  EXPECT_EQ(p.DBFile(), (d / "panel.db").string());
-  EXPECT_EQ(p.CalendarFile(), (d / "calendar-РФ.json").string());
-  EXPECT_EQ(p.TemplatesDir(), (d / "templates").string());
-  EXPECT_EQ(p.LogFile(), (d / "log.txt").string());
+  EXPECT_EQ(p.ConfigFile(), paths::Utf8Of(d / "config.json"));
+  EXPECT_EQ(p.DBFile(), paths::Utf8Of(d / "panel.db"));
+  EXPECT_EQ(p.CalendarFile(), paths::Utf8Of(d / u8"calendar-РФ.json"));
+  EXPECT_EQ(p.TemplatesDir(), paths::Utf8Of(d / "templates"));
+  EXPECT_EQ(p.LogFile(), paths::Utf8Of(d / "log.txt"));
 }
 
 // Each way the folder beside the program can fail to be writable sends the data to the
@@ -87,10 +87,10 @@ TEST_F(PathsTest, UnwritableProgramFolderFallsBackToUserFolder) {
     fs::create_directories(app);
     c.prepare(app);
     Environment e = env;
-    e.exeDir = app.string();
+    e.exeDir = paths::Utf8Of(app);
     const Paths p = Paths::Resolve(e);
     EXPECT_EQ(p.DataDir(), userDir());
-    EXPECT_EQ(p.ScriptsDir(), (app / "scripts").string());
+    EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(app / "scripts"));
   }
 }
 
@@ -98,7 +98,7 @@ TEST_F(PathsTest, UnknownProgramFolderKeepsScriptsInTheDataFolder) {
   env.exeDir.clear();
   const Paths p = Paths::Resolve(env);
   EXPECT_EQ(p.DataDir(), userDir());
-  EXPECT_EQ(p.ScriptsDir(), (fs::path(userDir()) / "scripts").string());
+  EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(paths::PathFromUtf8(userDir()) / "scripts"));
 }
 
 TEST_F(PathsTest, OverrideIsUsedWithoutProbingBesideTheProgram) {
@@ -106,9 +106,9 @@ TEST_F(PathsTest, OverrideIsUsedWithoutProbingBesideTheProgram) {
   fs::current_path(tmp.path());
   const Paths p = Paths::Resolve(env, "mine/../here");
   fs::current_path(cwd);
-  EXPECT_EQ(p.DataDir(), (tmp.path() / "here").string());
+  EXPECT_EQ(p.DataDir(), paths::Utf8Of(tmp.path() / "here"));
   EXPECT_FALSE(fs::exists(tmp.path() / "app" / "data"));
-  EXPECT_EQ(p.ScriptsDir(), (tmp.path() / "app" / "scripts").string());
+  EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(tmp.path() / "app" / "scripts"));
 }
 
 TEST(IsSystemInstallTest, UsrAndOptAndEverythingBelowThem) {
@@ -146,23 +146,23 @@ TEST_F(PathsTest, SystemInstallationKeepsDataAndScriptsInTheUserFolder) {
     SCOPED_TRACE(c.exeDir);
     SCOPED_TRACE(c.dataDirOverride);
     Environment e = env;
-    e.exeDir = c.portable ? (tmp.path() / "portable" / c.exeDir).lexically_normal().string() : c.exeDir;
-    const std::string override = *c.dataDirOverride ? (tmp.path() / c.dataDirOverride).string() : "";
-    const bool systemExisted = !c.portable && !e.exeDir.empty() && fs::exists(fs::path(e.exeDir) / "data");
+    e.exeDir = c.portable ? paths::Utf8Of((tmp.path() / "portable" / c.exeDir).lexically_normal()) : c.exeDir;
+    const std::string override = *c.dataDirOverride ? paths::Utf8Of(tmp.path() / c.dataDirOverride) : "";
+    const bool systemExisted = !c.portable && !e.exeDir.empty() && fs::exists(paths::PathFromUtf8(e.exeDir) / "data");
     const Paths p = Paths::Resolve(e, override);
     if (c.portable) {
-      EXPECT_EQ(p.DataDir(), (fs::path(e.exeDir) / "data").string());
-      EXPECT_EQ(p.ScriptsDir(), (fs::path(e.exeDir) / "scripts").string());
+      EXPECT_EQ(p.DataDir(), paths::Utf8Of(paths::PathFromUtf8(e.exeDir) / "data"));
+      EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(paths::PathFromUtf8(e.exeDir) / "scripts"));
       continue;
     }
     const std::string data = override.empty() ? userDir() : override;
     EXPECT_EQ(p.DataDir(), data);
-    EXPECT_EQ(p.ScriptsDir(), (fs::path(data) / "scripts").string());
+    EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(paths::PathFromUtf8(data) / "scripts"));
     EXPECT_EQ(p.LegacyDir(), userDir());
-    if (!e.exeDir.empty() && !systemExisted && fs::exists(fs::path(e.exeDir) / "data")) {
+    if (!e.exeDir.empty() && !systemExisted && fs::exists(paths::PathFromUtf8(e.exeDir) / "data")) {
       ADD_FAILURE() << "wrote beside a system installation";
       std::error_code ec;
-      fs::remove(fs::path(e.exeDir) / "data", ec);  // only when still empty
+      fs::remove(paths::PathFromUtf8(e.exeDir) / "data", ec);  // only when still empty
     }
   }
 }
@@ -187,17 +187,17 @@ TEST(UserDataDirTest, FollowsXdgThenHome) {
 
 TEST_F(PathsTest, EnsureFailsWhenDataOrTemplatesFolderCannotBeMade) {
   WriteFile(tmp.path() / "file", "x");
-  auto noData = Paths::Resolve(env, (tmp.path() / "file" / "data").string()).Ensure();
+  auto noData = Paths::Resolve(env, paths::Utf8Of(tmp.path() / "file" / "data")).Ensure();
   ASSERT_FALSE(noData);
-  EXPECT_NE(noData.error().message.find((tmp.path() / "file").string()), std::string::npos) << noData.error().message;
+  EXPECT_NE(noData.error().message.find(paths::Utf8Of(tmp.path() / "file")), std::string::npos) << noData.error().message;
 
   fs::create_directories(tmp.path() / "d");
   WriteFile(tmp.path() / "d" / "templates", "x");
-  EXPECT_FALSE(Paths::Resolve(env, (tmp.path() / "d").string()).Ensure());
+  EXPECT_FALSE(Paths::Resolve(env, paths::Utf8Of(tmp.path() / "d")).Ensure());
 
   // The scripts folder is optional: a program folder where it cannot be made is no failure.
-  env.exeDir = (tmp.path() / "file").string();
-  EXPECT_TRUE(Paths::Resolve(env, (tmp.path() / "e").string()).Ensure());
+  env.exeDir = paths::Utf8Of(tmp.path() / "file");
+  EXPECT_TRUE(Paths::Resolve(env, paths::Utf8Of(tmp.path() / "e")).Ensure());
 }
 
 // An older installation in the per-user folder next to a new data folder.
@@ -205,12 +205,12 @@ class LegacyTest : public PathsTest {
  protected:
   LegacyTest() {
     legacy = userDir();
-    fs::create_directories(fs::path(legacy) / "templates" / "sub");
+    fs::create_directories(paths::PathFromUtf8(legacy) / "templates" / "sub");
     for (const char* name : {"panel.db", "requisites.db", "config.json", "calendar-РФ.json", "notes.txt"})
-      WriteFile(fs::path(legacy) / name, std::string("old ") + name);
-    WriteFile(fs::path(legacy) / "templates" / "Запрос.docx", "template");
-    WriteFile(fs::path(legacy) / "templates" / "sub" / "nested.docx", "nested");
-    data = (tmp.path() / "app" / "data").string();
+      WriteFile(paths::PathFromUtf8(legacy) / paths::PathFromUtf8(name), std::string("old ") + name);
+    WriteFile(paths::PathFromUtf8(legacy) / "templates" / u8"Запрос.docx", "template");
+    WriteFile(paths::PathFromUtf8(legacy) / "templates" / "sub" / "nested.docx", "nested");
+    data = paths::Utf8Of(tmp.path() / "app" / "data");
   }
   void SetUp() override { SKIP_LINUX_FOLDER_RULES(); }
   std::string legacy;
@@ -222,49 +222,49 @@ TEST_F(LegacyTest, FirstStartCopiesDataOnceAndLeavesLegacyInPlace) {
   ASSERT_EQ(p.DataDir(), data);
   ASSERT_TRUE(p.Ensure());
   for (const char* name : {"panel.db", "requisites.db", "config.json", "calendar-РФ.json"})
-    EXPECT_EQ(ReadFile(fs::path(data) / name), std::string("old ") + name) << name;
-  EXPECT_FALSE(fs::exists(fs::path(data) / "notes.txt"));
-  EXPECT_EQ(ReadFile(fs::path(data) / "templates" / "Запрос.docx"), "template");
-  EXPECT_FALSE(fs::exists(fs::path(data) / "templates" / "sub"));
-  EXPECT_EQ(ReadFile(fs::path(legacy) / "panel.db"), "old panel.db");
-  EXPECT_TRUE(fs::exists(fs::path(legacy) / "templates" / "sub" / "nested.docx"));
+    EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / paths::PathFromUtf8(name)), std::string("old ") + name) << name;
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "notes.txt"));
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / "templates" / u8"Запрос.docx"), "template");
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "templates" / "sub"));
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(legacy) / "panel.db"), "old panel.db");
+  EXPECT_TRUE(fs::exists(paths::PathFromUtf8(legacy) / "templates" / "sub" / "nested.docx"));
 
   // The copies now belong to the new folder; later changes to the old one are not carried.
-  WriteFile(fs::path(legacy) / "config.json", "changed");
-  WriteFile(fs::path(legacy) / "templates" / "new.docx", "new");
-  fs::remove(fs::path(data) / "config.json");
+  WriteFile(paths::PathFromUtf8(legacy) / "config.json", "changed");
+  WriteFile(paths::PathFromUtf8(legacy) / "templates" / "new.docx", "new");
+  fs::remove(paths::PathFromUtf8(data) / "config.json");
   ASSERT_TRUE(Paths::Resolve(env).Ensure());
-  EXPECT_FALSE(fs::exists(fs::path(data) / "config.json"));
-  EXPECT_FALSE(fs::exists(fs::path(data) / "templates" / "new.docx"));
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "config.json"));
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "templates" / "new.docx"));
 }
 
 TEST_F(LegacyTest, ExistingDatabaseIsNeverOverwritten) {
   fs::create_directories(data);
-  WriteFile(fs::path(data) / "panel.db", "mine");
+  WriteFile(paths::PathFromUtf8(data) / "panel.db", "mine");
   migrateLegacy(legacy, data);
-  EXPECT_EQ(ReadFile(fs::path(data) / "panel.db"), "mine");
-  EXPECT_FALSE(fs::exists(fs::path(data) / "config.json"));
-  EXPECT_FALSE(fs::exists(fs::path(data) / "templates"));
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / "panel.db"), "mine");
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "config.json"));
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "templates"));
 }
 
 TEST_F(LegacyTest, NothingIsCopiedWithoutALegacyDatabase) {
-  fs::remove(fs::path(legacy) / "panel.db");
+  fs::remove(paths::PathFromUtf8(legacy) / "panel.db");
   fs::create_directories(data);
   migrateLegacy(legacy, data);
   EXPECT_TRUE(fs::is_empty(data));
 }
 
 TEST_F(LegacyTest, MissingFilesAreSkippedAndJournalsTravelWithTheirDatabase) {
-  fs::remove(fs::path(legacy) / "requisites.db");
-  WriteFile(fs::path(legacy) / "panel.db-wal", "journal");
+  fs::remove(paths::PathFromUtf8(legacy) / "requisites.db");
+  WriteFile(paths::PathFromUtf8(legacy) / "panel.db-wal", "journal");
   fs::create_directories(data);
   migrateLegacy(legacy, data);
-  EXPECT_FALSE(fs::exists(fs::path(data) / "requisites.db"));
-  EXPECT_EQ(ReadFile(fs::path(data) / "panel.db-wal"), "journal");
-  EXPECT_EQ(ReadFile(fs::path(data) / "calendar-РФ.json"), "old calendar-РФ.json");
+  EXPECT_FALSE(fs::exists(paths::PathFromUtf8(data) / "requisites.db"));
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / "panel.db-wal"), "journal");
+  EXPECT_EQ(ReadFile(paths::PathFromUtf8(data) / u8"calendar-РФ.json"), "old calendar-РФ.json");
   // Copies appear whole under their own names; no temporary files are left behind.
   for (const auto& entry : fs::directory_iterator(data))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(paths::Utf8Of(entry.path().filename()).find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -19,19 +19,19 @@ class ManagerTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    manager.emplace(templates.string(), *store);
+    manager.emplace(paths::Utf8Of(templates), *store);
     fs::create_directories(templates);
     fs::create_directories(incoming);
   }
 
   std::string Source(const std::string& name, const std::string& content = "содержимое") {
-    WriteFile(incoming / name, content);
-    return (incoming / name).string();
+    WriteFile(incoming / paths::PathFromUtf8(name), content);
+    return paths::Utf8Of(incoming / paths::PathFromUtf8(name));
   }
 
   std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(paths::Utf8Of(e.path().filename()));
     std::ranges::sort(names);
     return names;
   }
@@ -49,25 +49,27 @@ class ManagerTest : public StoreTest {
 
 TEST(UniqueNameTest, NumbersBeforeTheExtension) {
   TempDir dir;
-  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "Договор.docx"), "Договор.docx");
-  WriteFile(dir.path() / "Договор.docx", "");
-  WriteFile(dir.path() / "Договор (2).docx", "");
-  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "Договор.docx"), "Договор (3).docx");
+  EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "Договор.docx"), "Договор.docx");
+  WriteFile(dir.path() / u8"Договор.docx", "");
+  WriteFile(dir.path() / u8"Договор (2).docx", "");
+  EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "Договор.docx"), "Договор (3).docx");
   WriteFile(dir.path() / "README", "");
-  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "README"), "README (2)");
+  EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "README"), "README (2)");
   WriteFile(dir.path() / ".hidden", "");
-  EXPECT_EQ(*templates::UniqueName(dir.path().string(), ".hidden"), " (2).hidden");
+  EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), ".hidden"), " (2).hidden");
   WriteFile(dir.path() / "a.tar.gz", "");
-  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "a.tar.gz"), "a.tar (2).gz");
+  EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "a.tar.gz"), "a.tar (2).gz");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   // A dangling link takes its name as much as a file does.
   fs::create_symlink(dir.path() / "nowhere", dir.path() / "link.txt");
-  EXPECT_EQ(*templates::UniqueName(dir.path().string(), "link.txt"), "link (2).txt");
+  EXPECT_EQ(*templates::UniqueName(paths::Utf8Of(dir.path()), "link.txt"), "link (2).txt");
+#endif
 }
 
 TEST(UniqueNameTest, ANameThatCannotBeExaminedFailsInsteadOfLooping) {
   TempDir dir;
   // Every look-up of a name this long fails (ENAMETOOLONG), so no name can be called free.
-  auto name = templates::UniqueName(dir.path().string(), std::string(300, 'x') + ".docx");
+  auto name = templates::UniqueName(paths::Utf8Of(dir.path()), std::string(300, 'x') + ".docx");
   ASSERT_FALSE(name);
   EXPECT_TRUE(name.error().message.starts_with("lstat ")) << name.error().message;
 }
@@ -81,17 +83,17 @@ TEST_F(ManagerTest, AddingTheSameNameThreeTimesKeepsAllThree) {
   EXPECT_EQ(c.File, "Договор (3).docx");
   EXPECT_EQ(c.Name, c.File);
   EXPECT_EQ(c.AddedAt, "2026-03-10");
-  EXPECT_EQ(ReadFile(templates / "Договор (2).docx"), "второй");
+  EXPECT_EQ(ReadFile(templates / u8"Договор (2).docx"), "второй");
   EXPECT_NE(a.ID, b.ID);
 }
 
 TEST_F(ManagerTest, AddRefusesWhatItCannotCopy) {
-  fs::create_directory(incoming / "Папка");
-  auto folder = manager->AddFromPath(1, (incoming / "Папка").string());
+  fs::create_directory(incoming / u8"Папка");
+  auto folder = manager->AddFromPath(1, paths::Utf8Of(incoming / u8"Папка"));
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().message, "папки не поддерживаются: Папка");
 
-  auto missing = manager->AddFromPath(1, (incoming / "нет.docx").string());
+  auto missing = manager->AddFromPath(1, paths::Utf8Of(incoming / u8"нет.docx"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().message.starts_with("файл недоступен: ")) << missing.error().message;
 
@@ -143,19 +145,21 @@ TEST_F(ManagerTest, RenameToATakenNameIsNumbered) {
 // never be replaced by a rename: the rename itself refuses it, and the file keeps its bytes.
 TEST(RenameNoReplaceTest, ATakenNameIsRefusedAndBothFilesKeepTheirBytes) {
   TempDir dir;
-  const fs::path from = dir.path() / "Акт.docx";
-  const fs::path taken = dir.path() / "Договор.docx";
+  const fs::path from = dir.path() / u8"Акт.docx";
+  const fs::path taken = dir.path() / u8"Договор.docx";
   WriteFile(from, "акт");
   WriteFile(taken, "чужой договор");
-  EXPECT_EQ(templates::renameNoReplace(from.string(), taken.string()), EEXIST);
+  EXPECT_EQ(templates::renameNoReplace(paths::Utf8Of(from), paths::Utf8Of(taken)), EEXIST);
   EXPECT_EQ(ReadFile(taken), "чужой договор");
   EXPECT_EQ(ReadFile(from), "акт");
+#ifndef _WIN32  // symbolic links need a privilege on Windows
   // A dangling link takes the name too.
   fs::create_symlink(dir.path() / "nowhere", dir.path() / "link.docx");
-  EXPECT_EQ(templates::renameNoReplace(from.string(), (dir.path() / "link.docx").string()), EEXIST);
-  EXPECT_EQ(templates::renameNoReplace(from.string(), (dir.path() / "Новый.docx").string()), 0);
+  EXPECT_EQ(templates::renameNoReplace(paths::Utf8Of(from), paths::Utf8Of(dir.path() / "link.docx")), EEXIST);
+#endif
+  EXPECT_EQ(templates::renameNoReplace(paths::Utf8Of(from), paths::Utf8Of(dir.path() / u8"Новый.docx")), 0);
   EXPECT_FALSE(fs::exists(from));
-  EXPECT_EQ(ReadFile(dir.path() / "Новый.docx"), "акт");
+  EXPECT_EQ(ReadFile(dir.path() / u8"Новый.docx"), "акт");
 }
 
 TEST(FileURITest, EncodesEverythingButUnreservedCharactersAndSlashes) {
@@ -172,13 +176,13 @@ TEST_F(ManagerTest, RenameRefusalsChangeNothing) {
   EXPECT_FALSE(manager->Rename(9999, "x"));
   EXPECT_EQ(store->GetTemplate(t.ID)->File, "Договор.docx");
   EXPECT_EQ(FilesIn(templates), std::vector<std::string>{"Договор.docx"});
-  EXPECT_FALSE(fs::exists(dir.path() / "вне.docx"));
-  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "вне.docx"));
+  EXPECT_FALSE(fs::exists(dir.path() / u8"вне.docx"));
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / u8"вне.docx"));
 }
 
 TEST_F(ManagerTest, RenameOfAVanishedFileFailsAndKeepsTheRow) {
   const Template t = Add("Договор.docx");
-  fs::remove(templates / "Договор.docx");
+  fs::remove(templates / u8"Договор.docx");
   auto renamed = manager->Rename(t.ID, "Акт");
   ASSERT_FALSE(renamed);
   EXPECT_TRUE(renamed.error().message.starts_with("rename ")) << renamed.error().message;
@@ -199,7 +203,7 @@ TEST_F(ManagerTest, DeleteRemovesRowAndFileAndToleratesAMissingFile) {
   const Template b = Add("Анкета.xlsx");
   ASSERT_TRUE(manager->Delete(a.ID));
   EXPECT_EQ(FilesIn(templates), std::vector<std::string>{"Анкета.xlsx"});
-  fs::remove(templates / "Анкета.xlsx");
+  fs::remove(templates / u8"Анкета.xlsx");
   EXPECT_TRUE(manager->Delete(b.ID));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM templates"), 0);
   EXPECT_FALSE(manager->Delete(b.ID));
@@ -210,7 +214,7 @@ TEST_F(ManagerTest, AStoredNameLeadingOutIsNeverUsedAsAPath) {
   Exec("INSERT INTO templates(profile_id, name, file, added_at) VALUES(1, 'x', '../secret.txt', '2026-01-01')");
   const std::int64_t id = Int(store->panel(), "SELECT MAX(id) FROM templates");
   EXPECT_FALSE(manager->Path(*store->GetTemplate(id)));
-  EXPECT_FALSE(manager->CopyTo(id, incoming.string()));
+  EXPECT_FALSE(manager->CopyTo(id, paths::Utf8Of(incoming)));
   EXPECT_FALSE(manager->Rename(id, "y"));
   EXPECT_TRUE(manager->Delete(id));
   EXPECT_EQ(ReadFile(dir.path() / "secret.txt"), "секрет");
@@ -221,12 +225,12 @@ TEST_F(ManagerTest, CopyToNumbersASecondCopy) {
   const Template t = Add("Договор.docx", "байты");
   const fs::path desk = dir.path() / "Desktop";
   fs::create_directory(desk);
-  EXPECT_EQ(*manager->CopyTo(t.ID, desk.string()), (desk / "Договор.docx").string());
-  EXPECT_EQ(*manager->CopyTo(t.ID, desk.string()), (desk / "Договор (2).docx").string());
-  EXPECT_EQ(ReadFile(desk / "Договор (2).docx"), "байты");
+  EXPECT_EQ(*manager->CopyTo(t.ID, paths::Utf8Of(desk)), paths::Utf8Of(desk / u8"Договор.docx"));
+  EXPECT_EQ(*manager->CopyTo(t.ID, paths::Utf8Of(desk)), paths::Utf8Of(desk / u8"Договор (2).docx"));
+  EXPECT_EQ(ReadFile(desk / u8"Договор (2).docx"), "байты");
   // The target folder is not created.
-  EXPECT_FALSE(manager->CopyTo(t.ID, (dir.path() / "нет").string()));
-  EXPECT_FALSE(fs::exists(dir.path() / "нет"));
+  EXPECT_FALSE(manager->CopyTo(t.ID, paths::Utf8Of(dir.path() / u8"нет")));
+  EXPECT_FALSE(fs::exists(dir.path() / u8"нет"));
 }
 
 TEST(CopyFileTest, ReplacesOrRefusesAnExistingTarget) {
