@@ -169,7 +169,7 @@ Calendar::yearSets Calendar::buildSets(int year, const YearData& data, const cal
 }
 
 std::shared_ptr<const Calendar::yearMap> Calendar::snapshot() const {
-  std::shared_lock lock(mu_);
+  std::lock_guard lock(mu_);
   return years_;
 }
 
@@ -192,7 +192,7 @@ void Calendar::install() {
   }
   std::shared_ptr<const yearMap> fresh = std::move(years);
   {
-    std::unique_lock lock(mu_);
+    std::lock_guard lock(mu_);
     years_.swap(fresh);
   }
   // the old map is released here, outside the lock
@@ -254,7 +254,7 @@ std::vector<int> Calendar::LoadedYears() const {
 }
 
 bool Calendar::HasYear(int year) const {
-  std::shared_lock lock(mu_);
+  std::lock_guard lock(mu_);
   return years_->contains(year);
 }
 

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,7 +159,10 @@ class Calendar {
   calendar::File file_;       // the calendar file as last read; guarded by mergeMu_
   calendar::MarkFile marks_;  // guarded by mergeMu_
   const std::unique_ptr<XMLCalendarClient> client_;
-  mutable std::shared_mutex mu_;  // guards years_ (the pointer, not the map)
+  // Guards years_ (the pointer, not the map). A plain mutex: it is held only to copy or swap
+  // the pointer, and a readers-writer lock that prefers readers (as Windows' pthreads and
+  // glibc's by default do) kept a reload waiting for as long as readers kept coming.
+  mutable std::mutex mu_;
   std::shared_ptr<const yearMap> years_;
   mutable std::mutex mergeMu_;  // one read-change-write of the files at a time
 };
