@@ -75,14 +75,21 @@ class FakeTab final : public EdgeTab {
   void Hide() override {
     std::lock_guard lock(mu);
     shown = false;
+    ++calls;
   }
   void ShowAt(const TabPlacement& p) override {
     std::lock_guard lock(mu);
     shown = true;
     last = p;
+    ++calls;
+  }
+  bool told() {
+    std::lock_guard lock(mu);
+    return calls > 0;
   }
   std::mutex mu;
   bool shown = false;
+  int calls = 0;  // of Hide and ShowAt
   TabPlacement last;
 };
 
@@ -109,8 +116,11 @@ class PanelTest : public AppTest {
     app->panel().setEdgeSwitches(&edge);
     app->Start();
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!app->panel().IsCollapsed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    // The tab is shown (or hidden) just after the panel's state says collapsed.
+    while (!(app->panel().IsCollapsed() && tab.told()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(app->panel().IsCollapsed());
+    ASSERT_TRUE(tab.told());
     sink.Take();
   }
 
@@ -332,10 +342,11 @@ TEST_F(EdgePanelTest, StartUpRunsTheEdgeWatcherOnThePanelsEdge) {
   // Well left of its inner edge: collapsed again, with the tab.
   pointer.MoveTo({1000, 500});
   ASSERT_TRUE(eventually([&] { return app->panel().IsCollapsed(); }));
-  {
+  // The tab comes up just after the panel's state says collapsed.
+  EXPECT_TRUE(eventually([&] {
     std::lock_guard lock(tab.mu);
-    EXPECT_TRUE(tab.shown);
-  }
+    return tab.shown;
+  }));
   // Pinned through the page, the panel stays while the pointer is away.
   OkCall("SetPinned", Json::array({true}));
   OkCall("ShowPanel");
