@@ -3,11 +3,14 @@
 // page uses it), printed beside the figures they are held to:
 //   - ListTrackStates for 20, 200, 1,000 and 5,000 running tracks of three steps;
 //   - ListCompanies for 1,000 companies of the 33 seed lines;
+//   - the other lists the page draws from the store (notes, vault, awaited documents,
+//     reminders, tiles, journal) at 1,000 and 5,000 records each;
 //   - writes per second of two writer threads doing what the crash-safety run does (a note
 //     added and saved, a company added, a vault entry saved, the settings saved), on an empty
 //     folder and on one that already holds 10,000 records (notes, companies and vault entries
 //     in equal parts), with each kind's median in milliseconds.
-// A list figure is the median of its calls. Run: build/default/bench/lists_bench
+// A list figure is the median of its calls, read by a client that takes the answer in large
+// pieces as a browser does (bench/list_client.h). Run: build/default/bench/lists_bench
 
 #include <httplib.h>
 
@@ -24,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/list_client.h"
 #include "bench/running_tracks.h"
 #include "bench/scratch_dir.h"
 #include "core/app/app.h"
@@ -100,6 +104,12 @@ class Loopback {
     return client;
   }
 
+  // A client for the large lists.
+  [[nodiscard]] std::unique_ptr<bench::ListClient> ListClient() const {
+    return std::make_unique<bench::ListClient>(port_);
+  }
+  [[nodiscard]] const std::string& token() const { return token_; }
+
   // The answer's text; throws on a transport failure or a refusal.
   std::string Post(httplib::Client& client, const std::string& op, const Json& args) const {
     const httplib::Headers headers{{"X-Velmora-Token", token_}};
@@ -145,15 +155,16 @@ double millisSince(Steady::time_point start) {
 // The median time of `calls` calls of the list, in milliseconds; `expect` is how many items it
 // must hold.
 double timeList(Loopback& lb, const std::string& op, std::size_t expect, int calls) {
-  auto client = lb.Client();
-  const Json first = lb.Call(*client, op, Json::array());
-  if (first.size() != expect)
-    throw std::runtime_error(op + ": " + std::to_string(first.size()) + " items, expected " + std::to_string(expect));
+  auto client = lb.ListClient();
+  const std::string request = Json{{"op", op}, {"args", Json::array()}}.dump();
+  auto first = ParseJson(client->Post("/api/call", lb.token(), request));
+  if (!first || (*first)["result"].size() != expect)
+    throw std::runtime_error(op + ": the answer does not hold " + std::to_string(expect) + " items");
   std::vector<double> times;
   for (int i = 0; i < calls; ++i) {
     const auto start = Steady::now();
     // The answer's text as the page receives it; parsing it is the page's work, not the core's.
-    (void)lb.Post(*client, op, Json::array());
+    (void)client->Post("/api/call", lb.token(), request);
     times.push_back(millisSince(start));
   }
   return median(std::move(times));
@@ -163,10 +174,11 @@ void printRow(const std::string& what, const std::string& measured, const std::s
   std::printf("%-44s %14s   %s\n", what.c_str(), measured.c_str(), target.c_str());
 }
 
-std::string fixed(double v, const char* unit) {
+// A figure with its unit; a ratio has none.
+std::string fixed(double v, const char* unit = "") {
   char text[64];
-  std::snprintf(text, sizeof text, v < 10 ? "%.2f %s" : "%.1f %s", v, unit);
-  return text;
+  std::snprintf(text, sizeof text, v < 10 ? "%.2f" : "%.1f", v);
+  return *unit ? std::string(text) + " " + unit : text;
 }
 
 void trackStates() {
@@ -191,6 +203,76 @@ void companies() {
   });
   printRow("ListCompanies, 1,000 companies × 33 lines", fixed(timeList(lb, "ListCompanies", 1000, 15), "ms"),
            "at most 20 ms");
+}
+
+// The other lists the page draws from the store, each filled with `count` records of a
+// realistic size.
+void otherLists() {
+  struct Kind {
+    const char* op;
+    std::function<void(Store&, int)> add;
+  };
+  const std::vector<Kind> kinds = {
+      {"ListNotes",
+       [](Store& store, int i) {
+         auto id = store.AddNote(1, "Заметка " + std::to_string(i));
+         must(id ? store.SaveNote(*id, "Заметка " + std::to_string(i), std::string(400, 'x')) : Status(Fail(id.error())),
+              "note");
+       }},
+      {"ListVault",
+       [](Store& store, int i) {
+         VaultEntry e;
+         e.ProfileID = 1;
+         e.Resource = "Портал " + std::to_string(i);
+         e.Login = "user" + std::to_string(i);
+         e.Password = "пароль-" + std::to_string(i);
+         e.Comment = "комментарий";
+         auto id = store.SaveVaultEntry(e);
+         must(id ? Ok() : Status(Fail(id.error())), "vault");
+       }},
+      {"ListDocs",
+       [](Store& store, int i) {
+         Doc d;
+         d.ProfileID = 1;
+         d.RequestDate = "2026-03-10";
+         d.Title = "Запрос документов " + std::to_string(i);
+         d.Descr = "Анкета клиента, выписка из ЕГРЮЛ";
+         d.Checklist = {{"Анкета", true}, {"Выписка", false}, {"Доверенность", false}};
+         auto id = store.SaveDoc(d);
+         must(id ? Ok() : Status(Fail(id.error())), "doc");
+       }},
+      {"ListReminders",
+       [](Store& store, int i) {
+         SimpleReminder r;
+         r.ProfileID = 1;
+         r.Name = "Напоминание " + std::to_string(i);
+         r.Items = {{"2026-03-11", "Сдать отчёт", {"09:00", "14:00"}}, {"2026-03-12", "Позвонить", {"10:00"}}};
+         auto id = store.SaveReminder(r);
+         must(id ? Ok() : Status(Fail(id.error())), "reminder");
+       }},
+      {"ListTiles",
+       [](Store& store, int i) {
+         auto id = store.AddTile(1, "url", "Портал " + std::to_string(i), "https://example.ru/" + std::to_string(i));
+         must(id ? Ok() : Status(Fail(id.error())), "tile");
+       }},
+      {"ListJournal",
+       [](Store& store, int i) {
+         must(store.AddJournal(1, i, "Трек " + std::to_string(i), "Отчёт отправлен", "2026-03-10"), "journal");
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    double figures[2] = {0, 0};
+    int at = 0;
+    for (const int count : {1000, 5000}) {
+      Loopback lb;
+      lb.Fill([&] {
+        for (int i = 0; i < count; ++i) kind.add(lb.store(), i);
+      });
+      figures[at++] = timeList(lb, kind.op, static_cast<std::size_t>(count), 15);
+    }
+    printRow(std::string(kind.op) + ", 1,000 → 5,000", fixed(figures[0], "ms") + " → " + fixed(figures[1], "ms"),
+             "linear (ratio " + fixed(figures[1] / figures[0]) + ")");
+  }
 }
 
 // Two threads writing the crash-safety run's mix; writes acknowledged per second and each
@@ -287,7 +369,7 @@ void writes() {
   const WriteFigures full = writeMix(lb, kPerThread, "full");
   printRow("writes/s, empty folder", fixed(empty.perSecond, "/s"), "");
   printRow("writes/s, 10,000 records", fixed(full.perSecond, "/s"),
-           "within 1.5× of the empty folder (ratio " + fixed(empty.perSecond / full.perSecond, "") + ")");
+           "within 1.5× of the empty folder (ratio " + fixed(empty.perSecond / full.perSecond) + ")");
   for (const auto& [kind, ms] : empty.kindMs)
     printRow("  " + kind + ", empty → 10,000", fixed(ms, "ms") + " → " + fixed(full.kindMs.at(kind), "ms"), "median");
 }
@@ -301,6 +383,7 @@ int main(int argc, char** argv) {
     printRow("measured over loopback HTTP", "median", "target");
     if (only.empty() || only == "tracks") trackStates();
     if (only.empty() || only == "companies") companies();
+    if (only.empty() || only == "records") otherLists();
     if (only.empty() || only == "writes") writes();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lists_bench: %s\n", e.what());

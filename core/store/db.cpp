@@ -110,8 +110,10 @@ Result<sqlite3*> Db::openHandle(const std::string& path) {
   }
   sqlite3_extended_result_codes(handle, 0);
   sqlite3_busy_timeout(handle, 5000);
-  // WAL and foreign keys; a file that is not a database fails here.
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON"}) {
+  // WAL and foreign keys; a file that is not a database fails here. The page cache may grow to
+  // 16 MiB (SQLite's default is 2 MiB): a book of a thousand companies is some 5 MB, and with
+  // the default every listing of it read most of its pages from the file again.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA cache_size=-16384"}) {
     if (sqlite3_exec(handle, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
       std::string message = sqlite3_errmsg(handle);
       sqlite3_close(handle);
