@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "core/paths/files.h"
 #include "core/paths/sys.h"
@@ -98,6 +99,10 @@ int Conn::Changes() const {
 }
 
 Result<sqlite3*> Db::openHandle(const std::string& path) {
+  // SQLite counts its memory under a global lock on every allocation, for statistics the
+  // program never reads; off, before SQLite starts.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   sqlite3* handle = nullptr;
   // No mutex of SQLite's own: every use of the connection, statements included, runs inside
   // Db::With under the Db's lock, and SQLite's lock taken again around each of the ten columns
