@@ -23,6 +23,13 @@
 
 namespace velmora::host {
 
+// The desktop services of the system the program runs on.
+#ifdef _WIN32
+namespace native = windows_platform;
+#else
+namespace native = linux_platform;
+#endif
+
 Startup::Startup(Options options, paths::Environment env) : options_(std::move(options)), env_(std::move(env)) {}
 
 Startup::~Startup() { Shutdown(); }
@@ -34,7 +41,7 @@ Startup::FolderState Startup::PrepareDataFolder() {
     logging::Errorf("каталог данных: {}", made.error().message);
     return FolderState::Failed;
   }
-  auto lock = native::DataFolderLock::Take(paths_->DataDir());
+  auto lock = platform::DataFolderLock::Take(paths_->DataDir());
   if (!lock) {
     // A folder that cannot hold a lock (a read-only medium, a share without locks) is still
     // the user's data: the program runs on it unguarded rather than not at all.

@@ -13,20 +13,9 @@
 #include "core/store/store.h"
 #include "core/store/vault.h"
 #include "host/command_line.h"
-#ifdef _WIN32
-#include "platform/windows/data_folder_lock.h"
-#else
-#include "platform/linux/data_folder_lock.h"
-#endif
+#include "platform/data_folder_lock.h"
 
 namespace velmora::host {
-
-// The desktop services of the system the program runs on.
-#ifdef _WIN32
-namespace native = windows_platform;
-#else
-namespace native = linux_platform;
-#endif
 
 // What start-up has built so far. The steps run in the order they are declared, each on
 // what the steps before it left here.
@@ -84,7 +73,7 @@ class Startup {
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;
-  std::unique_ptr<native::DataFolderLock> folderLock_;  // released after the store closes
+  std::unique_ptr<platform::DataFolderLock> folderLock_;  // released after the store closes
   std::string refusal_;
   config::Config config_;
   SystemClock clock_;

@@ -1,8 +1,9 @@
 #include "host/entry.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// windows.h first: shellapi.h builds on its types.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

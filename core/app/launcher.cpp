@@ -10,6 +10,9 @@
 #include "core/base/text.h"
 #include "core/paths/files.h"
 #include "core/paths/path_text.h"
+#ifdef _WIN32
+#include "core/base/windows_text.h"
+#endif
 
 namespace velmora {
 
@@ -37,9 +40,9 @@ Status checkTile(const std::string& kind, const std::string& name, const std::st
 bool isExecutableFile(const fs::path& path) {
   std::error_code ec;
 #ifdef _WIN32
-  // No execute permission on Windows: programs are known by their extension.
-  const std::string ext = paths::Utf8Of(path.extension());
-  return fs::is_regular_file(path, ec) && (ext == ".exe" || ext == ".EXE" || ext == ".com" || ext == ".COM");
+  // No execute permission on Windows: programs are known by their extension, in any case.
+  const std::string ext = ToLowerUtf8(paths::Utf8Of(path.extension()));
+  return fs::is_regular_file(path, ec) && (ext == ".exe" || ext == ".com");
 #else
   return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 #endif
@@ -170,9 +173,25 @@ Result<std::string> LauncherOps::PickProgram() {
 }
 
 Status LauncherOps::OpenAppLocation() {
+#ifdef _WIN32
+  // The module's own file name; a name as long as the buffer may have been cut, so the
+  // buffer grows until the whole name fits.
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return Fail("GetModuleFileName: " + windows::ErrorText(::GetLastError()));
+    if (n < name.size()) {
+      name.resize(n);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  const fs::path exe(name);
+#else
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return Fail(files::SystemError("readlink", "/proc/self/exe", ec.value()));
+#endif
   return ctx_.desktop.shell.Open(paths::Utf8Of(exe.parent_path()));
 }
 

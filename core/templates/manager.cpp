@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,9 @@
 #include "core/paths/files.h"
 #include "core/paths/path_text.h"
 #include "core/paths/sys.h"
+#ifdef _WIN32
+#include "core/base/windows_text.h"
+#endif
 
 namespace velmora::templates {
 
@@ -40,6 +44,27 @@ std::string_view lastElement(std::string_view path) {
 
 std::string join(const std::string& dir, const std::string& name) { return paths::JoinUtf8(dir, name); }
 
+// The longest file name the system takes: 255 bytes of UTF-8 on Linux, 255 UTF-16 units on
+// Windows (so a Cyrillic name may be twice as long there). A longer one fails every call
+// that uses it, on Windows sometimes as "not found", so it is refused by its length first.
+bool fitsNameLimit(std::string_view name) {
+  constexpr std::size_t kNameMax = 255;
+#ifdef _WIN32
+  return windows::Widen(name).size() <= kNameMax;
+#else
+  return name.size() <= kNameMax;
+#endif
+}
+
+// Whether `to` names the very file `from` does under another spelling of its name, as a
+// file system that ignores letter case sees "акт.docx" and "Акт.docx". A rename between
+// them changes only the spelling and takes no one's name.
+bool sameFileRespelled(const std::string& from, const std::string& to) {
+  if (from == to || ToLowerUtf8(from) != ToLowerUtf8(to)) return false;
+  std::error_code ec;
+  return fs::equivalent(paths::PathFromUtf8(from), paths::PathFromUtf8(to), ec) && !ec;
+}
+
 }  // namespace
 
 int renameNoReplace(const std::string& from, const std::string& to) {
@@ -63,6 +88,21 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 std::string FileURI(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "file://";
+#ifdef _WIN32
+  // "C:\a\b" is "file:///C:/a/b": the drive stays as it is and either separator is a slash;
+  // a share's "\\server\a" becomes "file://server/a".
+  std::string slashed(path);
+  std::ranges::replace(slashed, '\\', '/');
+  path = slashed;
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && isLetter(path[0]) && path[1] == ':') {
+    out += '/';
+    out += path.substr(0, 2);
+    path.remove_prefix(2);
+  } else if (path.starts_with("//")) {
+    path.remove_prefix(2);
+  }
+#endif
   out.reserve(out.size() + path.size() * 3);
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
@@ -98,6 +138,7 @@ Result<std::string> UniqueName(const std::string& dir, const std::string& name) 
   const std::string_view base = std::string_view(name).substr(0, name.size() - ext.size());
   for (int n = 1; n <= kMaxNumber; ++n) {
     const std::string candidate = n == 1 ? name : fmt::format("{} ({}){}", base, n, ext);
+    if (!fitsNameLimit(candidate)) return Fail("слишком длинное имя файла: " + Quote(candidate));
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(paths::PathFromUtf8(join(dir, candidate)), ec);
     if (st.type() == fs::file_type::not_found) return candidate;
@@ -191,6 +232,17 @@ Status Manager::Rename(std::int64_t id, const std::string& name) {
 Result<std::string> Manager::moveInto(const std::string& from, const std::string& wanted) const {
   // As with copies, a name another writer took between the look-up and the rename is never
   // replaced: the rename refuses it and the next free name is tried.
+  if (const std::string target = join(dir_, wanted); sameFileRespelled(from, target)) {
+    // A rename straight onto its own name may leave the old spelling (Wine does), so the
+    // file passes through a name of its own first.
+    const std::string passing = from + ".respelling";
+    if (const int err = renameNoReplace(from, passing); err != 0) return Fail(files::SystemError("rename", from, err));
+    const int err = renameNoReplace(passing, target);
+    if (err == 0) return wanted;
+    (void)renameNoReplace(passing, from);
+    // A second name of the same file (a hard link) is another name after all: numbered below.
+    if (err != EEXIST) return Fail(files::SystemError("rename", from, err));
+  }
   for (int attempt = 0; attempt < 16; ++attempt) {
     auto name = UniqueName(dir_, wanted);
     if (!name) return Fail(name.error());

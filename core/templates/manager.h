@@ -26,6 +26,7 @@ std::string_view Extension(std::string_view name);
 
 // The first name of the sequence NAME, "BASE (2)EXT", "BASE (3)EXT", … of which no file-system
 // object exists in `dir`. Fails with the system's error when the folder cannot be examined,
+// with "слишком длинное имя файла: …" when the name to try is longer than the system takes,
 // and when no free name is found within a bounded number of tries.
 Result<std::string> UniqueName(const std::string& dir, const std::string& name);
 
@@ -34,7 +35,8 @@ Result<std::string> UniqueName(const std::string& dir, const std::string& name);
 int renameNoReplace(const std::string& from, const std::string& to);
 
 // The "file://" address of an absolute path: every byte but the unreserved characters and "/"
-// percent-encoded, so that any file name survives a "text/uri-list".
+// percent-encoded, so that any file name survives a "text/uri-list". A Windows path keeps its
+// drive ("C:\a" is "file:///C:/a") and its backslashes become slashes.
 std::string FileURI(std::string_view path);
 
 // How copyFile treats a target that exists.

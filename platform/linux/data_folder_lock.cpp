@@ -1,4 +1,4 @@
-#include "platform/linux/data_folder_lock.h"
+#include "platform/data_folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 
 #include "core/paths/files.h"
 
-namespace velmora::linux_platform {
+namespace velmora::platform {
 
 Result<std::unique_ptr<DataFolderLock>> DataFolderLock::Take(const std::string& dataDir) {
   const std::string path = dataDir + "/" + std::string(kDataFolderLockName);
@@ -25,6 +25,6 @@ Result<std::unique_ptr<DataFolderLock>> DataFolderLock::Take(const std::string& 
   return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
 }
 
-DataFolderLock::~DataFolderLock() { ::close(fd_); }
+DataFolderLock::~DataFolderLock() { ::close(file_); }
 
-}  // namespace velmora::linux_platform
+}  // namespace velmora::platform

@@ -1,10 +1,12 @@
-#include "platform/windows/data_folder_lock.h"
+#include "platform/data_folder_lock.h"
+
+#include <windows.h>
 
 #include <filesystem>
 
 #include "core/base/windows_text.h"
 
-namespace velmora::windows_platform {
+namespace velmora::platform {
 
 Result<std::unique_ptr<DataFolderLock>> DataFolderLock::Take(const std::string& dataDir) {
   const std::wstring path = (std::filesystem::path(windows::Widen(dataDir)) / windows::Widen(kDataFolderLockName)).wstring();
@@ -26,4 +28,4 @@ Result<std::unique_ptr<DataFolderLock>> DataFolderLock::Take(const std::string& 
 
 DataFolderLock::~DataFolderLock() { ::CloseHandle(file_); }
 
-}  // namespace velmora::windows_platform
+}  // namespace velmora::platform

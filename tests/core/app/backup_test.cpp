@@ -57,7 +57,14 @@ std::map<std::string, std::string> ReadTarGz(const std::string& path) {
   archive* a = archive_read_new();
   archive_read_support_filter_gzip(a);
   archive_read_support_format_tar(a);
-  if (archive_read_open_filename(a, path.c_str(), 1 << 16) == ARCHIVE_OK) {
+  // The narrow form takes the system's code page on Windows, where a Cyrillic name would not open.
+#ifdef _WIN32
+  const int opened = archive_read_open_filename_w(a, paths::PathFromUtf8(path).c_str(), 1 << 16);
+#else
+  const int opened = archive_read_open_filename(a, path.c_str(), 1 << 16);
+#endif
+  if (opened != ARCHIVE_OK) ADD_FAILURE() << "cannot open " << path << ": " << archive_error_string(a);
+  if (opened == ARCHIVE_OK) {
     archive_entry* e = nullptr;
     while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
       std::string body;

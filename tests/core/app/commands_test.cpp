@@ -16,6 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a kind of Windows' own is on this desktop: itself on Windows, nothing it can run on Linux.
+#ifdef _WIN32
+constexpr ScriptKind WindowsOnly(ScriptKind kind) { return kind; }
+#else
+constexpr ScriptKind WindowsOnly(ScriptKind) { return ScriptKind::None; }
+#endif
+
 TEST(SplitCommandTest, CutsTheProgramFromItsArguments) {
   struct Case {
     std::string text;
@@ -62,11 +69,11 @@ TEST(ScriptKindTest, ByExtensionWithoutRegardToCase) {
       {"notes.txt", true, ScriptKind::None},
       {"/dir.sh/cleanup", true, ScriptKind::Executable},
       {"/home/u/scripts/a.b.sh", false, ScriptKind::Shell},
-      // Kept for a Windows desktop; nothing this desktop can run.
-      {"run.bat", true, ScriptKind::None},
-      {"run.CMD", true, ScriptKind::None},
-      {"run.ps1", true, ScriptKind::None},
-      {"tool.exe", true, ScriptKind::None},
+      // Kept for a Windows desktop.
+      {"run.bat", true, WindowsOnly(ScriptKind::Batch)},
+      {"run.CMD", false, WindowsOnly(ScriptKind::Batch)},
+      {"run.ps1", true, WindowsOnly(ScriptKind::PowerShell)},
+      {"C:\\s\\tool.Exe", false, WindowsOnly(ScriptKind::Program)},
   };
   for (const Case& c : cases) EXPECT_EQ(scriptKindOf(c.name, c.executable), c.want) << c.name;
 }
@@ -150,13 +157,22 @@ TEST_F(ConfineTest, AMissingScriptIsNotFound) {
 TEST(OpensWithHandlerTest, DocumentsFoldersAndAddressesOpenProgramsStart) {
   TempDir dir;
   WriteFile(dir.path() / "report.pdf", "%PDF");
-  WriteFile(dir.path() / "tool", "#!/bin/sh\n");
-  fs::permissions(dir.path() / "tool", fs::perms::owner_all);
+  // A program is known by its execute permission on Linux and by its extension on Windows,
+  // which has no such permission: there a file without one opens as a document.
+  for (const char* name : {"tool", "tool.EXE"}) {
+    WriteFile(dir.path() / name, "#!/bin/sh\n");
+    fs::permissions(dir.path() / name, fs::perms::owner_all);
+  }
   EXPECT_TRUE(opensWithHandler(paths::Utf8Of(dir.path() / "report.pdf")));
   EXPECT_TRUE(opensWithHandler(paths::Utf8Of(dir.path())));
   EXPECT_TRUE(opensWithHandler("https://example.org/x"));
   EXPECT_TRUE(opensWithHandler("mailto:aml@example.org"));
+#ifdef _WIN32
+  EXPECT_TRUE(opensWithHandler(paths::Utf8Of(dir.path() / "tool")));
+#else
   EXPECT_FALSE(opensWithHandler(paths::Utf8Of(dir.path() / "tool")));
+#endif
+  EXPECT_FALSE(opensWithHandler(paths::Utf8Of(dir.path() / "tool.EXE")));
   EXPECT_FALSE(opensWithHandler("firefox"));                          // searched on the PATH
   EXPECT_FALSE(opensWithHandler(paths::Utf8Of(dir.path() / "missing")));  // fails as a program: "not found"
 }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <thread>
 
 #include "tests/core/app/app_fixture.h"
+#include "tests/support/rendezvous.h"
 
 namespace velmora::testing {
 namespace {
@@ -98,13 +98,13 @@ TEST_F(AppConcurrencyTest, CallersAndTheSchedulerTogether) {
 TEST_F(AppConcurrencyTest, SimultaneousStartsOpenOneCycle) {
   const std::int64_t id = NewTrack("Один запуск");
   constexpr int kThreads = 8;
-  std::barrier sync(kThreads);
+  Rendezvous sync(kThreads);
   std::atomic<int> started{0}, refused{0};
   {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&] {
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
         auto r = app->Call("StartTrack", Json::array({id, "2026-03-10"}));
         if (r) {
           ++started;
@@ -132,16 +132,16 @@ namespace {
 TEST_F(AppTest, SettingsWritersLeaveTheFileAsTheSettingsInUse) {
   const std::vector<std::string> themes{"dark", "gold", "light", "sunset", "emerald"};
   for (int round = 0; round < 60; ++round) {
-    std::barrier start(2);
+    Rendezvous start(2);
     {
       Json s = app->context().settings();
       s["theme"] = themes[static_cast<std::size_t>(round) % themes.size()];
       std::jthread settings([&] {
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         EXPECT_TRUE(app->Call("SaveSettings", Json::array({s})));
       });
       std::jthread order([&] {
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         EXPECT_TRUE(app->Call("SetTabOrder", Json::array({Json::array({"notepad", std::to_string(round)})})));
       });
     }

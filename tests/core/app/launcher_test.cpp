@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -20,6 +23,30 @@ namespace velmora::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A program file as this system knows one: on Linux by its execute permission, on Windows,
+// which has none, by its extension.
+#ifdef _WIN32
+constexpr const char* kProgramExt = ".exe";
+#else
+constexpr const char* kProgramExt = "";
+#endif
+
+void WriteProgram(const fs::path& path) {
+  WriteFile(path, "#!/bin/sh\n");
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+// The file of the running test program.
+fs::path OwnProgramFile() {
+#ifdef _WIN32
+  wchar_t name[32768];
+  const DWORD n = ::GetModuleFileNameW(nullptr, name, static_cast<DWORD>(std::size(name)));
+  return fs::path(std::wstring(name, n));
+#else
+  return fs::read_symlink("/proc/self/exe");
+#endif
+}
 
 class LauncherTest : public AppTest {
  protected:
@@ -149,10 +176,9 @@ TEST_F(LauncherTest, AFolderTileWhoseFolderVanishedIsNotOpened) {
 
 TEST_F(LauncherTest, ActionsStartProgramsAndOpenDocuments) {
   WriteFile(dir.path() / u8"Анкета клиента.docx", "doc");
-  const fs::path tool = dir.path() / "my tools" / "sync";
+  const fs::path tool = dir.path() / "my tools" / (std::string("sync") + kProgramExt);
   fs::create_directories(tool.parent_path());
-  WriteFile(tool, "#!/bin/sh\n");
-  fs::permissions(tool, fs::perms::owner_all);
+  WriteProgram(tool);
 
   OkCall("AddTile", Json::array({"action", "Синхр", "\"" + paths::Utf8Of(tool) + "\" --all \"two words\""}));
   OkCall("OpenTile", Json::array({LastTileId()}));
@@ -205,18 +231,29 @@ TEST_F(LauncherTest, ListScriptsShowsWhatThisDesktopCanRunByName) {
   WriteFile(Scripts() / "A.PY", "print('a')\n");
   WriteFile(Scripts() / "notes.txt", "x");
   WriteFile(Scripts() / "legacy.bat", "echo");
-  WriteFile(Scripts() / "cleanup", "#!/bin/sh\n");
-  fs::permissions(Scripts() / "cleanup", fs::perms::owner_all);
+  WriteFile(Scripts() / "tool.ps1", "echo");
+  WriteProgram(Scripts() / (std::string("cleanup") + kProgramExt));
   WriteFile(Scripts() / "readme", "not executable");
   fs::create_directory(Scripts() / "old.sh");
 
+  // By name without the extension, in byte order: capitals sort first.
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"A", "A.PY"},
+      {"b", "b.sh"},
+#ifdef _WIN32
+      {"cleanup", "cleanup.exe"},
+      {"legacy", "legacy.bat"},  // Windows' own scripts, nothing a Linux desktop can run
+      {"tool", "tool.ps1"},
+#else
+      {"cleanup", "cleanup"},
+#endif
+  };
   const Json scripts = OkCall("ListScripts");
-  ASSERT_EQ(scripts.size(), 3u) << scripts.dump();
-  EXPECT_EQ(scripts[0]["name"], "A");  // capitals sort first
-  EXPECT_EQ(scripts[0]["path"], paths::Utf8Of(Scripts() / "A.PY"));
-  EXPECT_EQ(scripts[1]["name"], "b");
-  EXPECT_EQ(scripts[2]["name"], "cleanup");
-  EXPECT_EQ(scripts[2]["path"], paths::Utf8Of(Scripts() / "cleanup"));
+  ASSERT_EQ(scripts.size(), want.size()) << scripts.dump();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(scripts[i]["name"], want[i].first) << i;
+    EXPECT_EQ(scripts[i]["path"], paths::Utf8Of(Scripts() / want[i].second)) << i;
+  }
 }
 
 TEST_F(LauncherTest, ListScriptsWithoutTheFolderIsEmpty) {
@@ -230,20 +267,44 @@ TEST_F(LauncherTest, RunScriptRunsHiddenByKind) {
   fs::create_directories(Scripts());
   WriteFile(Scripts() / "a.sh", "echo a\n");
   WriteFile(Scripts() / "b.py", "print('b')\n");
-  WriteFile(Scripts() / "c", "#!/bin/sh\n");
-  fs::permissions(Scripts() / "c", fs::perms::owner_all);
+  const std::string program = std::string("c") + kProgramExt;
+  WriteProgram(Scripts() / program);
   WriteFile(Scripts() / "notes.txt", "x");
-  const std::string real = paths::Utf8Of(fs::canonical(Scripts()));
+  WriteFile(Scripts() / "d.bat", "echo d");
+  WriteFile(Scripts() / "e.ps1", "echo e");
+  const fs::path real = fs::canonical(Scripts());
+  const auto in = [&](const char* name) { return paths::Utf8Of(real / name); };
 
-  for (const char* name : {"a.sh", "b.py", "c", "notes.txt"}) OkCall("RunScript", Json::array({paths::Utf8Of(Scripts() / name)}));
+  for (const char* name : {"a.sh", "b.py", program.c_str(), "notes.txt", "d.bat", "e.ps1"})
+    OkCall("RunScript", Json::array({paths::Utf8Of(Scripts() / name)}));
+  struct Want {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  const std::vector<Want> want = {
+      {"sh", {in("a.sh")}},
+      {"python3", {in("b.py")}},
+#ifdef _WIN32
+      {"cmd.exe", {"/c", in("d.bat")}},
+      {"powershell.exe", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File", in("e.ps1")}},
+#else
+      {in("c"), {}},
+#endif
+  };
   const auto started = Started();
-  ASSERT_EQ(started.size(), 3u);
-  EXPECT_EQ(started[0].program, "sh");
-  EXPECT_EQ(started[0].args, std::vector<std::string>{real + "/a.sh"});
-  EXPECT_EQ(started[1].program, "python3");
-  EXPECT_EQ(started[2].program, real + "/c");
-  for (const auto& s : started) EXPECT_TRUE(s.hidden);
-  EXPECT_EQ(Opened(), std::vector<std::string>{real + "/notes.txt"});
+  ASSERT_EQ(started.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(started[i].program, want[i].program) << i;
+    EXPECT_EQ(started[i].args, want[i].args) << i;
+    EXPECT_TRUE(started[i].hidden) << i;
+  }
+  // What this desktop cannot run is opened as a document: on Linux Windows' scripts too. A
+  // Windows program is opened as well, which starts it.
+#ifdef _WIN32
+  EXPECT_EQ(Opened(), (std::vector<std::string>{in("c.exe"), in("notes.txt")}));
+#else
+  EXPECT_EQ(Opened(), (std::vector<std::string>{in("notes.txt"), in("d.bat"), in("e.ps1")}));
+#endif
 }
 
 TEST_F(LauncherTest, RunScriptRefusesPathsElsewhere) {
@@ -296,7 +357,7 @@ TEST_F(LauncherTest, ProgramPickerPreselectsWhatTheLauncherRunsHere) {
 
 TEST_F(LauncherTest, OpenAppLocationOpensTheProgramsFolder) {
   OkCall("OpenAppLocation");
-  EXPECT_EQ(Opened(), std::vector<std::string>{paths::Utf8Of(fs::read_symlink("/proc/self/exe").parent_path())});
+  EXPECT_EQ(Opened(), std::vector<std::string>{paths::Utf8Of(OwnProgramFile().parent_path())});
 }
 
 // ---- configuration ----

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <thread>
 #include <vector>
 
 #include "core/calendar/calendar.h"
 #include "tests/core/calendar/calendar_test_support.h"
+#include "tests/support/rendezvous.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -22,11 +22,11 @@ TEST(CalendarConcurrencyTest, TwoMergesOfDifferentYearsBothSurvive) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     testing::TempDir dir;
-    std::latch fetched(2);
+    testing::Rendezvous fetched(2);
     auto [cal, err] =
         Calendar::Load(dir.file("calendar-РФ.json"),
                        std::make_unique<FakeXMLCalendarClient>([&](int year) -> Result<std::string> {
-                         fetched.arrive_and_wait();
+                         fetched.ArriveAndWait();
                          return YearDocument(year);
                        }));
     ASSERT_TRUE(err) << err.error().message;

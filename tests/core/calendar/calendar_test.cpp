@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -143,11 +145,13 @@ TEST_F(CalendarTest, FailedLoadFallsBackToMondayToFridayAndKeepsTheFile) {
 }
 
 TEST_F(CalendarTest, UnreadableFileOrUnwritableSeedFallsBack) {
-  // The path is a folder: reading fails with something other than "missing".
-  std::filesystem::create_directory(path());
+  // The path is a folder: reading fails with something other than "missing", in the same
+  // words on both systems.
+  std::filesystem::create_directory(paths::PathFromUtf8(path()));
   auto [folderCal, folderErr] = Calendar::Load(path(), nullptr);
-  EXPECT_FALSE(folderErr);
-  EXPECT_TRUE(std::filesystem::is_directory(path()));
+  ASSERT_FALSE(folderErr);
+  EXPECT_EQ(folderErr.error().message, "read " + path() + ": " + std::strerror(EISDIR));
+  EXPECT_TRUE(std::filesystem::is_directory(paths::PathFromUtf8(path())));
   EXPECT_TRUE(folderCal->LoadedYears().empty());
 
   // The file's folder is a plain file, so the seed cannot be written (this holds for root too).

@@ -15,6 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 class ManagerTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -66,12 +72,49 @@ TEST(UniqueNameTest, NumbersBeforeTheExtension) {
 #endif
 }
 
-TEST(UniqueNameTest, ANameThatCannotBeExaminedFailsInsteadOfLooping) {
+// The system takes names of up to 255 bytes of UTF-8 on Linux and 255 UTF-16 units on
+// Windows. A longer name is refused in words on both, never called free (Windows may look it
+// up as "not found") and never numbered on without end.
+TEST(UniqueNameTest, ANameLongerThanTheSystemTakesIsRefused) {
   TempDir dir;
-  // Every look-up of a name this long fails (ENAMETOOLONG), so no name can be called free.
-  auto name = templates::UniqueName(paths::Utf8Of(dir.path()), std::string(300, 'x') + ".docx");
-  ASSERT_FALSE(name);
-  EXPECT_TRUE(name.error().message.starts_with("lstat ")) << name.error().message;
+  const std::string folder = paths::Utf8Of(dir.path());
+  std::string cyrillic;
+  for (int i = 0; i < 200; ++i) cyrillic += "ж";  // 200 characters, 400 bytes
+  struct Case {
+    std::string name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {std::string(300, 'x') + ".docx", false},
+      {std::string(250, 'x') + ".docx", true},  // exactly 255
+      {std::string(251, 'x') + ".docx", false},
+      {cyrillic + ".docx", kWindows},
+  };
+  for (const Case& c : cases) {
+    auto name = templates::UniqueName(folder, c.name);
+    if (c.fits) {
+      EXPECT_EQ(name.value_or(""), c.name) << c.name.size();
+    } else {
+      ASSERT_FALSE(name) << c.name.size();
+      EXPECT_TRUE(name.error().message.starts_with("слишком длинное имя файла: ")) << name.error().message;
+    }
+  }
+  // A free name of the greatest length is found; once it is taken, its numbered form is too
+  // long and the search stops there.
+  const std::string longest = std::string(250, 'x') + ".docx";
+  WriteFile(dir.path() / longest, "");
+  auto next = templates::UniqueName(folder, longest);
+  ASSERT_FALSE(next);
+  EXPECT_TRUE(next.error().message.starts_with("слишком длинное имя файла: ")) << next.error().message;
+}
+
+TEST_F(ManagerTest, RenameToANameTooLongChangesNothing) {
+  const Template t = Add("Договор.docx");
+  auto renamed = manager->Rename(t.ID, std::string(300, 'x'));
+  ASSERT_FALSE(renamed);
+  EXPECT_TRUE(renamed.error().message.starts_with("слишком длинное имя файла: ")) << renamed.error().message;
+  EXPECT_EQ(store->GetTemplate(t.ID)->File, "Договор.docx");
+  EXPECT_EQ(FilesIn(templates), std::vector<std::string>{"Договор.docx"});
 }
 
 TEST_F(ManagerTest, AddingTheSameNameThreeTimesKeepsAllThree) {
@@ -163,9 +206,21 @@ TEST(RenameNoReplaceTest, ATakenNameIsRefusedAndBothFilesKeepTheirBytes) {
 }
 
 TEST(FileURITest, EncodesEverythingButUnreservedCharactersAndSlashes) {
-  EXPECT_EQ(templates::FileURI("/home/u/data/templates"), "file:///home/u/data/templates");
-  EXPECT_EQ(templates::FileURI("/tmp/a b/Акт #1%.docx"),
-            "file:///tmp/a%20b/%D0%90%D0%BA%D1%82%20%231%25.docx");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/u/data/templates", "file:///home/u/data/templates"},
+      {"/tmp/a b/Акт #1%.docx", "file:///tmp/a%20b/%D0%90%D0%BA%D1%82%20%231%25.docx"},
+#ifdef _WIN32
+      // The drive is kept and either separator is a slash; a share names its server.
+      {R"(C:\Users\u\Шаблоны)", "file:///C:/Users/u/%D0%A8%D0%B0%D0%B1%D0%BB%D0%BE%D0%BD%D1%8B"},
+      {R"(d:\a b\#1.docx)", "file:///d:/a%20b/%231.docx"},
+      {"C:/data/templates", "file:///C:/data/templates"},
+      {R"(\\server\share\x.docx)", "file://server/share/x.docx"},
+#else
+      // A backslash is a character of a Linux name like any other.
+      {R"(/tmp/a\b)", "file:///tmp/a%5Cb"},
+#endif
+  };
+  for (const auto& [path, uri] : cases) EXPECT_EQ(templates::FileURI(path), uri) << path;
 }
 
 TEST_F(ManagerTest, RenameRefusalsChangeNothing) {
