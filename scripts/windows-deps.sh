@@ -6,7 +6,9 @@
 # libraries go to $VELMORA_DEPS/mingw (default ~/.cache/velmora-deps), where cmake/mingw-w64.cmake
 # looks for them. Sources come through `apt-get source`, so a deb-src entry for the machine's
 # own Debian mirror is added when missing. A second run finds the stamp and returns at once.
-#   scripts/windows-deps.sh
+#   scripts/windows-deps.sh           build what is missing
+#   scripts/windows-deps.sh --check   only say (by the exit code) whether the Windows build is
+#                                     set up here: the compiler, Wine and these libraries
 set -euo pipefail
 
 deps="${VELMORA_DEPS:-${HOME}/.cache/velmora-deps}"
@@ -17,6 +19,11 @@ stamp="$prefix/.built-$recipe"
 # cpp-httplib's compiled half (Debian ships it split: a header and libcpp-httplib), added after
 # the rest and stamped on its own so that adding it rebuilds nothing else.
 httplib_stamp="$prefix/.built-httplib-1"
+if [[ "${1:-}" == "--check" ]]; then
+  [[ -f "$stamp" && -f "$httplib_stamp" ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null &&
+    { command -v wine64 >/dev/null || [[ -x /usr/lib/wine/wine64 ]]; }
+  exit
+fi
 [[ -f "$stamp" && -f "$httplib_stamp" ]] && exit 0
 
 host=x86_64-w64-mingw32
