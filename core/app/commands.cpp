@@ -23,10 +23,12 @@ constexpr bool kWindowsDesktop = true;
 constexpr bool kWindowsDesktop = false;
 #endif
 
+// Each desktop runs its own kinds: a Windows machine seldom has sh or python3, and a Linux one
+// has no cmd.exe or PowerShell.
 struct KindRow {
   std::string_view ext;  // lower case, with the dot
   ScriptKind kind;
-  bool windowsOnly;
+  bool windows;  // a kind of the Windows desktop, else of the Linux one
 };
 
 constexpr std::array<KindRow, 6> kKinds{{
@@ -91,7 +93,7 @@ ScriptKind scriptKindOf(std::string_view fileName, bool executable) {
   if (dot == std::string_view::npos) return executable ? ScriptKind::Executable : ScriptKind::None;
   const std::string ext = ToLowerUtf8(fileName.substr(dot));
   for (const KindRow& row : kKinds)
-    if (row.ext == ext) return row.windowsOnly && !kWindowsDesktop ? ScriptKind::None : row.kind;
+    if (row.ext == ext) return row.windows == kWindowsDesktop ? row.kind : ScriptKind::None;
   return ScriptKind::None;
 }
 

@@ -32,9 +32,9 @@ std::vector<std::string> splitArguments(std::string_view text);
 // without regard to case).
 enum class ScriptKind {
   None,        // not a script: opened with its handler when asked to run
-  Shell,       // ".sh": sh SCRIPT
-  Python,      // ".py": python3 SCRIPT
-  Executable,  // no extension and executable: the file itself
+  Shell,       // ".sh": sh SCRIPT (Linux)
+  Python,      // ".py": python3 SCRIPT (Linux)
+  Executable,  // no extension and executable: the file itself (Linux)
   Batch,       // ".bat", ".cmd": cmd.exe /c (Windows)
   PowerShell,  // ".ps1": powershell.exe -File (Windows)
   Program,     // ".exe": opened by the shell (Windows)

@@ -114,12 +114,14 @@ Status LauncherOps::runActionCommand(const std::string& text) {
     launch.args.insert(launch.args.end(), args.begin(), args.end());
     return ctx_.desktop.shell.Start(launch.program, launch.args);
   }
+#ifndef _WIN32  // desktop launchers are the Linux desktop's
   if (ToLowerUtf8(paths::Utf8Of(paths::PathFromUtf8(command.program).extension())) == ".desktop" && pathExists(command.program)) {
     std::error_code ec;
     const fs::path entry = fs::absolute(paths::PathFromUtf8(command.program), ec);
     args.insert(args.begin(), {"launch", ec ? command.program : paths::Utf8Of(entry)});
     return ctx_.desktop.shell.Start("gio", args);
   }
+#endif
   if (opensWithHandler(command.program)) return ctx_.desktop.shell.Open(command.program);
   return ctx_.desktop.shell.Start(command.program, args);
 }

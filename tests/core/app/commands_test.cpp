@@ -16,11 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a kind of Windows' own is on this desktop: itself on Windows, nothing it can run on Linux.
+// What a kind of one desktop is on this one: itself on its own desktop, nothing that can run on
+// the other.
 #ifdef _WIN32
 constexpr ScriptKind WindowsOnly(ScriptKind kind) { return kind; }
+constexpr ScriptKind LinuxOnly(ScriptKind) { return ScriptKind::None; }
 #else
 constexpr ScriptKind WindowsOnly(ScriptKind) { return ScriptKind::None; }
+constexpr ScriptKind LinuxOnly(ScriptKind kind) { return kind; }
 #endif
 
 TEST(SplitCommandTest, CutsTheProgramFromItsArguments) {
@@ -60,15 +63,15 @@ TEST(ScriptKindTest, ByExtensionWithoutRegardToCase) {
     ScriptKind want;
   };
   const Case cases[] = {
-      {"backup.sh", false, ScriptKind::Shell},
-      {"BACKUP.SH", false, ScriptKind::Shell},
-      {"report.py", true, ScriptKind::Python},
-      {"report.Py", false, ScriptKind::Python},
+      {"backup.sh", false, LinuxOnly(ScriptKind::Shell)},
+      {"BACKUP.SH", false, LinuxOnly(ScriptKind::Shell)},
+      {"report.py", true, LinuxOnly(ScriptKind::Python)},
+      {"report.Py", false, LinuxOnly(ScriptKind::Python)},
       {"cleanup", true, ScriptKind::Executable},
       {"cleanup", false, ScriptKind::None},
       {"notes.txt", true, ScriptKind::None},
       {"/dir.sh/cleanup", true, ScriptKind::Executable},
-      {"/home/u/scripts/a.b.sh", false, ScriptKind::Shell},
+      {"/home/u/scripts/a.b.sh", false, LinuxOnly(ScriptKind::Shell)},
       // Kept for a Windows desktop.
       {"run.bat", true, WindowsOnly(ScriptKind::Batch)},
       {"run.CMD", false, WindowsOnly(ScriptKind::Batch)},

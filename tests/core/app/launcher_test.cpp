@@ -197,6 +197,7 @@ TEST_F(LauncherTest, ActionsStartProgramsAndOpenDocuments) {
   EXPECT_EQ(Opened(), std::vector<std::string>{paths::Utf8Of(dir.path() / u8"Анкета клиента.docx")});
 }
 
+#ifndef _WIN32  // sh, python3 and desktop launchers are the Linux desktop's
 TEST_F(LauncherTest, ActionScriptsAndLaunchersRunWithoutBeingExecutable) {
   const fs::path sh = dir.path() / "backup.sh";
   const fs::path py = dir.path() / "report.PY";
@@ -218,6 +219,7 @@ TEST_F(LauncherTest, ActionScriptsAndLaunchersRunWithoutBeingExecutable) {
   EXPECT_EQ(started[2].args, (std::vector<std::string>{"launch", paths::Utf8Of(entry), "a.txt"}));
   EXPECT_TRUE(Opened().empty());
 }
+#endif
 
 TEST_F(LauncherTest, AShellRefusalReachesThePage) {
   fake.shell.error = "не удалось открыть \"nosuch\" (код 2)";
@@ -237,14 +239,15 @@ TEST_F(LauncherTest, ListScriptsShowsWhatThisDesktopCanRunByName) {
   fs::create_directory(Scripts() / "old.sh");
 
   // By name without the extension, in byte order: capitals sort first.
+  // Each desktop lists only its own kinds.
   const std::vector<std::pair<std::string, std::string>> want = {
-      {"A", "A.PY"},
-      {"b", "b.sh"},
 #ifdef _WIN32
       {"cleanup", "cleanup.exe"},
-      {"legacy", "legacy.bat"},  // Windows' own scripts, nothing a Linux desktop can run
+      {"legacy", "legacy.bat"},
       {"tool", "tool.ps1"},
 #else
+      {"A", "A.PY"},
+      {"b", "b.sh"},
       {"cleanup", "cleanup"},
 #endif
   };
@@ -282,12 +285,12 @@ TEST_F(LauncherTest, RunScriptRunsHiddenByKind) {
     std::vector<std::string> args;
   };
   const std::vector<Want> want = {
-      {"sh", {in("a.sh")}},
-      {"python3", {in("b.py")}},
 #ifdef _WIN32
       {"cmd.exe", {"/c", in("d.bat")}},
       {"powershell.exe", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File", in("e.ps1")}},
 #else
+      {"sh", {in("a.sh")}},
+      {"python3", {in("b.py")}},
       {in("c"), {}},
 #endif
   };
@@ -298,10 +301,10 @@ TEST_F(LauncherTest, RunScriptRunsHiddenByKind) {
     EXPECT_EQ(started[i].args, want[i].args) << i;
     EXPECT_TRUE(started[i].hidden) << i;
   }
-  // What this desktop cannot run is opened as a document: on Linux Windows' scripts too. A
+  // What this desktop cannot run is opened as a document, the other desktop's scripts too. A
   // Windows program is opened as well, which starts it.
 #ifdef _WIN32
-  EXPECT_EQ(Opened(), (std::vector<std::string>{in("c.exe"), in("notes.txt")}));
+  EXPECT_EQ(Opened(), (std::vector<std::string>{in("a.sh"), in("b.py"), in("c.exe"), in("notes.txt")}));
 #else
   EXPECT_EQ(Opened(), (std::vector<std::string>{in("notes.txt"), in("d.bat"), in("e.ps1")}));
 #endif
