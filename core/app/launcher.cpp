@@ -164,6 +164,13 @@ Status LauncherOps::OpenScriptsDir() {
 Result<std::string> LauncherOps::PickFolder() { return ctx_.desktop.dialogs.PickFolder("Выберите папку"); }
 
 Result<std::string> LauncherOps::PickProgram() {
+#ifdef _WIN32
+  // What an action starts on Windows: programs, scripts and shortcuts, all by their extension.
+  return ctx_.desktop.dialogs.PickFile("Выберите программу или скрипт",
+                                       {{"Программы и скрипты (*.exe;*.bat;*.cmd;*.ps1;*.lnk)",
+                                         "*.exe;*.bat;*.cmd;*.ps1;*.lnk"},
+                                        {"Все файлы", "*.*"}});
+#else
   // What an action starts here: scripts and launchers by their extension, and programs, which
   // mostly have none, by their type. "*" rather than "*.*" for the same reason.
   return ctx_.desktop.dialogs.PickFile(
@@ -172,6 +179,7 @@ Result<std::string> LauncherOps::PickProgram() {
         "*.sh;*.py;*.desktop;*.AppImage;application/x-executable;application/x-pie-executable;"
         "application/x-sharedlib;application/x-shellscript;text/x-python;text/x-python3;application/x-desktop"},
        {"Все файлы", "*"}});
+#endif
 }
 
 Status LauncherOps::OpenAppLocation() {

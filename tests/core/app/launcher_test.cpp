@@ -350,12 +350,19 @@ TEST_F(LauncherTest, ProgramPickerPreselectsWhatTheLauncherRunsHere) {
   ASSERT_EQ(fake.dialogs.fileFilters.size(), 1u);
   const auto& filters = fake.dialogs.fileFilters[0];
   ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[1].label, "Все файлы");
+#ifdef _WIN32
+  // Programs, scripts and shortcuts by their extension; nothing of Linux.
+  EXPECT_EQ(filters[0].label, "Программы и скрипты (*.exe;*.bat;*.cmd;*.ps1;*.lnk)");
+  EXPECT_EQ(filters[0].pattern, "*.exe;*.bat;*.cmd;*.ps1;*.lnk");
+  EXPECT_EQ(filters[1].pattern, "*.*");
+#else
   // Scripts, launchers and programs without an extension (by their type); nothing of Windows.
   for (const char* offered : {"*.sh", "*.py", "*.desktop", "application/x-executable", "application/x-shellscript"})
     EXPECT_NE(filters[0].pattern.find(offered), std::string::npos) << offered;
   EXPECT_EQ(filters[0].pattern.find("*.exe"), std::string::npos);
-  EXPECT_EQ(filters[1].label, "Все файлы");
   EXPECT_EQ(filters[1].pattern, "*");
+#endif
 }
 
 TEST_F(LauncherTest, OpenAppLocationOpensTheProgramsFolder) {
