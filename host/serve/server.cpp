@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -294,8 +296,19 @@ void BrowserServer::Impl::handleAsset(const Request& req, Response& res) const {
   ServedFile file = assets.Serve(req.path);
   res.status = file.status;
   if (!file.attachmentName.empty()) res.set_header("Content-Disposition", host::ContentDisposition(file.attachmentName));
-  res.set_content(std::move(file.body),
-                  file.contentType.empty() ? "application/octet-stream" : file.contentType);
+  const std::string type = file.contentType.empty() ? "application/octet-stream" : file.contentType;
+  if (file.status != 200 || file.body.empty()) {
+    res.set_content(std::move(file.body), type);
+    return;
+  }
+  // Sent as it is, through a provider of known length, which httplib never compresses: a text
+  // body set directly it compresses with brotli at its slowest level on every request, 50 to
+  // 130 ms for one of the page's scripts, which on loopback only delays the page.
+  auto body = std::make_shared<const std::string>(std::move(file.body));
+  res.set_content_provider(body->size(), type,
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
 }
 
 void BrowserServer::Impl::handleCalendar(Response& res) {

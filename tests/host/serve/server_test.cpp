@@ -267,6 +267,26 @@ TEST_F(ServerTest, CallAnswersAreNotCompressed) {
   }
 }
 
+// The page's files go out as they are too, whole, to a client offering every encoding.
+TEST_F(ServerTest, PageFilesAreNotCompressed) {
+  for (const char* path : {"/", "/css/style.css", "/ops.js"}) {
+    SCOPED_TRACE(path);
+    auto c = client();
+    c.set_decompress(false);
+    const auto r = c.Get(path, {{"Accept-Encoding", "br, gzip, deflate"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_FALSE(r->has_header("Content-Encoding")) << r->get_header_value("Content-Encoding");
+    EXPECT_EQ(r->get_header_value("Content-Length"), std::to_string(r->body.size()));
+    EXPECT_FALSE(r->body.empty());
+  }
+  auto c = client();
+  c.set_decompress(false);
+  const auto r = c.Get("/", {{"Accept-Encoding", "br"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "<!doctype html><title>Velmora</title>");
+}
+
 TEST_F(ServerTest, MalformedCallsAre400WithARussianText) {
   struct Case {
     const char* body;
