@@ -8,16 +8,30 @@ namespace {
 
 std::int32_t scaled(std::int32_t logical, double scale) { return static_cast<std::int32_t>(logical * scale); }
 
+// Only the horizontal distance counts: the pointer may be above or below the panel.
+bool overPanel(platform::Point p, const EdgeGeometry& g) {
+  return g.Side == "left" ? p.X <= g.PanelInner : p.X >= g.PanelInner;
+}
+
 }  // namespace
+
+void EdgeDwell::ShownElsewhere(platform::Point p, const EdgeGeometry& g) {
+  if (wasVisible_)
+    reached_ = reached_ || overPanel(p, g);
+  else
+    overAtShow_ = overPanel(p, g);
+}
 
 EdgeAction EdgeDwell::Tick(TimePoint now, platform::Point p, const EdgeGeometry& g, bool visible, EdgeFlags flags) {
   const bool left = g.Side == "left";
-  // Only the horizontal distance counts: the pointer may be above or below the panel.
-  if (visible && !wasVisible_) reached_ = false;
+  if (visible && !wasVisible_) {
+    reached_ = overAtShow_;
+    overAtShow_ = false;
+  }
   wasVisible_ = visible;
   if (visible) {
     showSince_.reset();
-    if (left ? p.X <= g.PanelInner : p.X >= g.PanelInner) reached_ = true;
+    if (overPanel(p, g)) reached_ = true;
     if (flags.pinned || flags.dragging) {
       hideSince_.reset();
       return EdgeAction::None;
@@ -127,6 +141,9 @@ bool EdgeWatcher::tick(EdgeDwell& dwell) {
   if (!pointer) return visible;
   const auto geometry = callbacks_.Geom ? callbacks_.Geom() : std::nullopt;
   if (!geometry) return visible;
+  // The tray or the hotkey may bring the panel up under a pointer that then moves off in one
+  // jump, before any tick sees the panel; where the pointer was at the showing decides.
+  if (shownElsewhere_.exchange(false)) dwell.ShownElsewhere(*pointer, *geometry);
   const EdgeFlags flags{enabled_.load(), pinned_.load(), dragging_.load()};
   switch (dwell.Tick(now_(), *pointer, *geometry, visible, flags)) {
     case EdgeAction::Show:

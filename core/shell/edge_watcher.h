@@ -79,6 +79,10 @@ class EdgeDwell {
   // then starts afresh), else None. Staying away counts only once the pointer has been over
   // the panel since it was last seen shown: one shown from afar is left for the user to reach.
   EdgeAction Tick(TimePoint now, platform::Point pointer, const EdgeGeometry& geometry, bool visible, EdgeFlags flags);
+  // The panel is being shown by other means than the edge, with the pointer at `pointer`: a
+  // pointer already over the place the panel comes to counts as having reached it, also
+  // when it has moved away before the first tick that sees the panel shown.
+  void ShownElsewhere(platform::Point pointer, const EdgeGeometry& geometry);
 
   [[nodiscard]] bool showTimerRunning() const { return showSince_.has_value(); }
   [[nodiscard]] bool hideTimerRunning() const { return hideSince_.has_value(); }
@@ -89,6 +93,7 @@ class EdgeDwell {
   std::optional<TimePoint> hideSince_;
   bool wasVisible_ = false;  // the panel was shown at the last tick
   bool reached_ = false;     // the pointer has been over the panel since it was shown
+  bool overAtShow_ = false;  // it was over the panel's place when the coming showing began
 };
 
 // What the watcher asks of its owner; all run on the watcher's thread, one at a time.
@@ -115,7 +120,10 @@ class EdgeWatcher final : public EdgeSwitches {
   void SetEnabled(bool on) override { change(enabled_, on); }
   void SetPinned(bool on) override { change(pinned_, on); }
   void SetDragging(bool on) override { change(dragging_, on); }
-  void PanelShown() override { pointer_.Wake(); }
+  void PanelShown() override {
+    shownElsewhere_ = true;
+    pointer_.Wake();
+  }
 
   // Starts the loop on its own thread (once; later calls do nothing) and returns at once.
   void Start();
@@ -136,6 +144,7 @@ class EdgeWatcher final : public EdgeSwitches {
   std::atomic<bool> enabled_{false};
   std::atomic<bool> pinned_{false};
   std::atomic<bool> dragging_{false};
+  std::atomic<bool> shownElsewhere_{false};  // PanelShown came since the last tick
   std::mutex mu_;  // guards thread_ and started_, and is the loop's waiting lock
   std::condition_variable_any wake_;
   bool started_ = false;

@@ -139,6 +139,27 @@ TEST(EdgeDwell, PanelOpenedFromTheEdgeHidesWhenThePointerLeaves) {
   }
 }
 
+// Shown by the tray or the hotkey with the pointer resting where the panel comes, and moved
+// off in one jump before any tick saw the panel: the pointer was over it, so staying away hides
+// it. From afar the showing still waits for the pointer.
+TEST(EdgeDwell, WhereThePointerWasWhenShownElsewhereCounts) {
+  for (const EdgeGeometry& g : {kRight, kLeft}) {
+    const bool left = g.Side == "left";
+    const std::int32_t far = left ? 1500 : 100;
+    const std::int32_t over = left ? g.PanelInner - 10 : g.PanelInner + 10;
+    for (const bool overAtShow : {true, false}) {
+      SCOPED_TRACE(g.Side + (overAtShow ? " over" : " far"));
+      Ticker t(g);
+      t.hold({far, 500}, false, 3, EdgeAction::Hide);
+      t.dwell.ShownElsewhere({overAtShow ? over : far, 500}, g);
+      t.hold({far, 500}, false, 2, EdgeAction::Hide);  // not on screen yet
+      const int from = t.n;
+      const auto hid = t.hold({far, 500}, true, 20, EdgeAction::Hide);
+      EXPECT_EQ(hid, overAtShow ? std::vector<int>{from + 9} : std::vector<int>{});
+    }
+  }
+}
+
 // Hidden by the away rule and shown again (the hotkey) before the next tick: a new showing,
 // which waits for the pointer again.
 TEST(EdgeDwell, ShownAgainRightAfterTheAwayRuleHidItWaitsAfresh) {
