@@ -173,18 +173,17 @@ Status MakeDirs(const std::string& path, mode_t mode) {
 }
 
 Result<std::optional<std::string>> ReadIfExists(const std::string& path) {
-  // A folder in the file's place is an error in the same words on both systems ("read <path>:
-  // Is a directory"): Linux opens a folder and refuses the read, while the Windows runtime
-  // refuses to open it with "Permission denied".
-  sys::StatBuf st{};
   Fd fd(sys::Open(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     const int err = errno;
+    // A folder in the file's place is an error in the same words on both systems ("read
+    // <path>: Is a directory"): Linux opens a folder and refuses the read, while the Windows
+    // runtime refuses to open it with "Permission denied".
+    sys::StatBuf st{};
     if (sys::Stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return Fail(SystemError("read", path, EISDIR));
     if (err == ENOENT) return std::optional<std::string>();
     return Fail(SystemError("open", path, err));
   }
-  if (sys::FStat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(SystemError("read", path, EISDIR));
   std::string content;
   VELMORA_TRY(readAll(fd.get(), path, [&](std::string_view chunk) -> Status {
     content += chunk;
