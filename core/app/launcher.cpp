@@ -10,9 +10,7 @@
 #include "core/base/text.h"
 #include "core/paths/files.h"
 #include "core/paths/path_text.h"
-#ifdef _WIN32
-#include "core/base/windows_text.h"
-#endif
+#include "core/paths/program_file.h"
 
 namespace velmora {
 
@@ -183,26 +181,9 @@ Result<std::string> LauncherOps::PickProgram() {
 }
 
 Status LauncherOps::OpenAppLocation() {
-#ifdef _WIN32
-  // The module's own file name; a name as long as the buffer may have been cut, so the
-  // buffer grows until the whole name fits.
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0) return Fail("GetModuleFileName: " + windows::ErrorText(::GetLastError()));
-    if (n < name.size()) {
-      name.resize(n);
-      break;
-    }
-    name.resize(name.size() * 2);
-  }
-  const fs::path exe(name);
-#else
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return Fail(files::SystemError("readlink", "/proc/self/exe", ec.value()));
-#endif
-  return ctx_.desktop.shell.Open(paths::Utf8Of(exe.parent_path()));
+  auto exe = paths::RunningProgramFile();
+  if (!exe) return Fail(exe.error());
+  return ctx_.desktop.shell.Open(paths::Utf8Of(paths::PathFromUtf8(*exe).parent_path()));
 }
 
 }  // namespace velmora

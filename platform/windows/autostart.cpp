@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/base/windows_text.h"
-#include "platform/windows/known_folders.h"
+#include "core/paths/program_file.h"
 
 namespace velmora::windows_platform {
 
@@ -19,7 +19,7 @@ RegistryAutostart::RegistryAutostart(std::wstring valueName, Result<std::string>
     : value_(std::move(valueName)), program_(std::move(programPath)) {}
 
 RegistryAutostart RegistryAutostart::ForCurrentUser() {
-  return RegistryAutostart(std::wstring(kAutostartValue), RunningProgramPath());
+  return RegistryAutostart(std::wstring(kAutostartValue), paths::RunningProgramFile());
 }
 
 Status RegistryAutostart::Set(bool on) {

@@ -24,17 +24,4 @@ std::string EnvironmentVariable(const wchar_t* name) {
   return windows::Narrow(value);
 }
 
-Result<std::string> RunningProgramPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return Fail("путь программы: " + windows::ErrorText(::GetLastError()));
-    if (n < path.size()) {
-      path.resize(n);
-      return windows::Narrow(path);
-    }
-    path.resize(path.size() * 2);  // cut short: ask again with room for more
-  }
-}
-
 }  // namespace velmora::windows_platform

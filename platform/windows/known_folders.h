@@ -1,5 +1,5 @@
 #pragma once
-// The user's folders as Windows names them, and the running program's own path.
+// The user's folders as Windows names them.
 
 #include <windows.h>
 
@@ -15,8 +15,5 @@ Result<std::string> KnownFolder(const GUID& id);
 
 // An environment variable in UTF-8; empty when unset.
 std::string EnvironmentVariable(const wchar_t* name);
-
-// The full path of the running program file (GetModuleFileNameW, however long).
-Result<std::string> RunningProgramPath();
 
 }  // namespace velmora::windows_platform

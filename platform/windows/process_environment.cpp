@@ -5,13 +5,14 @@
 #include <filesystem>
 
 #include "core/base/windows_text.h"
+#include "core/paths/program_file.h"
 #include "platform/windows/known_folders.h"
 
 namespace velmora::windows_platform {
 
 paths::Environment ProcessEnvironment() {
   paths::Environment env;
-  if (auto program = RunningProgramPath())
+  if (auto program = paths::RunningProgramFile())
     env.exeDir = windows::Narrow(std::filesystem::path(windows::Widen(*program)).parent_path().wstring());
   env.xdgDataHome = EnvironmentVariable(L"APPDATA");
   if (env.xdgDataHome.empty()) {

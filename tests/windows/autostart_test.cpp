@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/windows_text.h"
-#include "platform/windows/known_folders.h"
+#include "core/paths/program_file.h"
 
 namespace velmora::windows_platform {
 namespace {
@@ -66,7 +66,7 @@ TEST(RegistryAutostart, ForCurrentUserNamesVelmoraAndTheRunningProgram) {
   const auto before = rawValue(std::wstring(kAutostartValue));
   RegistryAutostart autostart = RegistryAutostart::ForCurrentUser();
   ASSERT_TRUE(autostart.Set(true));
-  EXPECT_EQ(rawValue(std::wstring(kAutostartValue)), L"\"" + windows::Widen(RunningProgramPath().value()) + L"\"");
+  EXPECT_EQ(rawValue(std::wstring(kAutostartValue)), L"\"" + windows::Widen(paths::RunningProgramFile().value()) + L"\"");
   ASSERT_TRUE(autostart.Set(false));
   EXPECT_FALSE(rawValue(std::wstring(kAutostartValue)).has_value());
   if (before) {

@@ -10,6 +10,7 @@
 
 #include "core/base/windows_text.h"
 #include "core/paths/paths.h"
+#include "core/paths/program_file.h"
 #include "platform/windows/known_folders.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,7 +38,7 @@ TEST(ProcessEnvironment, NamesTheProgramsFolderAndTheRoamingFolder) {
   TempDir roaming;
   const AppDataOverride appData(roaming.path().wstring());
   const paths::Environment env = ProcessEnvironment();
-  EXPECT_EQ(fs::path(windows::Widen(env.exeDir)), fs::path(windows::Widen(RunningProgramPath().value())).parent_path());
+  EXPECT_EQ(fs::path(windows::Widen(env.exeDir)), fs::path(windows::Widen(paths::RunningProgramFile().value())).parent_path());
   EXPECT_EQ(fs::path(windows::Widen(env.xdgDataHome)), roaming.path());
   EXPECT_EQ(windows::Widen(env.home), windows::Widen(EnvironmentVariable(L"USERPROFILE")));
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/base/windows_text.h"
+#include "core/paths/program_file.h"
 #include "platform/windows/known_folders.h"
 
 namespace velmora::windows_platform {
@@ -27,7 +28,7 @@ std::wstring uniqueName(const wchar_t* what) {
 DWORD runSecondCopy(const std::wstring& mutexName, const std::wstring& eventName) {
   ::SetEnvironmentVariableW(L"VELMORA_TEST_SECOND_MUTEX", mutexName.c_str());
   ::SetEnvironmentVariableW(L"VELMORA_TEST_SECOND_EVENT", eventName.c_str());
-  std::wstring line = L"\"" + windows::Widen(RunningProgramPath().value()) +
+  std::wstring line = L"\"" + windows::Widen(paths::RunningProgramFile().value()) +
                       L"\" --gtest_filter=SingleInstanceChild.SecondCopy --gtest_brief=1";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
