@@ -18,6 +18,14 @@ set_target_properties(LibArchive::LibArchive PROPERTIES IMPORTED_LOCATION "${dep
                       INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
                       INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC
                       INTERFACE_LINK_LIBRARIES "velmora_zlib;bcrypt")
+# expat, for the XML files the user imports (calendar years, official lists).
+if(NOT EXISTS "${deps}/lib/libexpat.a")
+  message(FATAL_ERROR "expat is missing from ${deps}: run scripts/windows-deps.sh")
+endif()
+add_library(EXPAT::EXPAT STATIC IMPORTED)
+set_target_properties(EXPAT::EXPAT PROPERTIES IMPORTED_LOCATION "${deps}/lib/libexpat.a"
+                      INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
+                      INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${deps}/include")
 add_library(fmt::fmt INTERFACE IMPORTED)

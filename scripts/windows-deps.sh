@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows build from Debian's source packages, with Debian's
 # mingw-w64 cross compiler: SQLite (its amalgamation made with tclsh, as upstream ships it),
-# zlib, libarchive (tar and gzip only, every optional feature off) and GoogleTest; and copies
+# zlib, libarchive (tar and gzip only, every optional feature off), expat and GoogleTest; and copies
 # the header-only libraries. The headers and static
 # libraries go to $VELMORA_DEPS/mingw (default ~/.cache/velmora-deps), where cmake/mingw-w64.cmake
 # looks for them. Sources come through `apt-get source`, so a deb-src entry for the machine's
@@ -19,12 +19,14 @@ stamp="$prefix/.built-$recipe"
 # cpp-httplib's compiled half (Debian ships it split: a header and libcpp-httplib), added after
 # the rest and stamped on its own so that adding it rebuilds nothing else.
 httplib_stamp="$prefix/.built-httplib-1"
+# expat likewise.
+expat_stamp="$prefix/.built-expat-1"
 if [[ "${1:-}" == "--check" ]]; then
-  [[ -f "$stamp" && -f "$httplib_stamp" ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null &&
+  [[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null &&
     { command -v wine64 >/dev/null || [[ -x /usr/lib/wine/wine64 ]]; }
   exit
 fi
-[[ -f "$stamp" && -f "$httplib_stamp" ]] && exit 0
+[[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" ]] && exit 0
 
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
@@ -52,6 +54,11 @@ fi
 src="$deps/src"
 mkdir -p "$src"
 host_cxx="$host-g++-posix"
+toolchain=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$cc" -DCMAKE_RC_COMPILER="$host-windres"
+           -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+           -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+           -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -G Ninja)
+
 if [[ ! -f "$stamp" ]]; then
 rm -rf "$prefix"
 mkdir -p "$prefix/include" "$prefix/lib"
@@ -77,10 +84,6 @@ mkdir -p "$src/sqlite-native"
   cp sqlite3.h sqlite3ext.h "$prefix/include/"
 )
 
-toolchain=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$cc" -DCMAKE_RC_COMPILER="$host-windres"
-           -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-           -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-           -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -G Ninja)
 
 # zlib: the static library only (the DLL would need copying beside every program).
 zlib_dir="$(find "$src" -maxdepth 1 -type d -name 'zlib-[0-9]*' | head -1)"
@@ -135,5 +138,22 @@ if [[ ! -f "$httplib_stamp" ]]; then
   "$host-ar" rcs "$prefix/lib/libcpp-httplib.a" "$src/httplib-build/httplib.obj"
   cp "$src/httplib-build/httplib.h" "$prefix/include/httplib.h"
   touch "$httplib_stamp"
+fi
+# expat: the static library only, without its programs, examples, tests or documents, and without
+# DTD support (entity definitions): no file the program reads needs it, and one of Debian's
+# security patches to it does not build under CMake.
+if [[ ! -f "$expat_stamp" ]]; then
+  cd "$src"
+  if ! compgen -G "expat*.dsc" >/dev/null; then
+    apt-get source -qq expat 2>&1 | grep -v 'unsandboxed' || true
+  fi
+  expat_dir="$(find "$src" -maxdepth 1 -type d -name 'expat-[0-9]*' | head -1)"
+  cmake -S "$expat_dir/expat" -B "$src/expat-build" "${toolchain[@]}" -DEXPAT_SHARED_LIBS=OFF \
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+    -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF >/dev/null
+  cmake --build "$src/expat-build" >/dev/null
+  cp "$(find "$src/expat-build" -maxdepth 1 -name 'libexpat*.a' | head -1)" "$prefix/lib/libexpat.a"
+  cp "$expat_dir/expat/lib/expat.h" "$expat_dir/expat/lib/expat_external.h" "$prefix/include/"
+  touch "$expat_stamp"
 fi
 echo "Windows libraries built in $prefix"
