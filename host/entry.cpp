@@ -104,7 +104,7 @@ void Startup::ImportLegacyData() { importLegacyData(config_, *store_); }
 
 void Startup::LoadCalendar() {
   auto [cal, err] = Calendar::Load(paths_->CalendarFile(), NewXMLCalendarClient(XMLCalendarOptionsFromEnv(env_)));
-  if (!err) logging::Errorf("календарь: {} (фолбэк пн-пт)", err.error().message);
+  if (!err) logging::Errorf("календарь: {} (праздники по ТК РФ)", err.error().message);
   calendar_ = std::move(cal);
 }
 

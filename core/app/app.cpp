@@ -27,7 +27,7 @@ App::App(AppDeps deps)
       profiles_(ctx_, notifs_),
       tracks_(ctx_, notifs_),
       reminders_(ctx_, notifs_),
-      calendarOps_(ctx_),
+      calendarOps_(ctx_, notifs_),
       journal_(ctx_),
       hotkey_(panel_),
       configOps_(ctx_, panel_, hotkey_),
@@ -79,6 +79,8 @@ void App::SetQuitAction(std::function<void()> quit) { panel_.setQuitAction(std::
 void App::Start() {
   std::lock_guard lock(threadsMu_);
   if (shuttingDown_ || setup_.joinable()) return;
+  calendarOps_.logProvisionalYears();
+  calendarOps_.followCodeHolidaysOnce();
   setup_ = std::jthread([this](std::stop_token stop) { windowSetup(std::move(stop)); });
 }
 

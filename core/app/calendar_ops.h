@@ -1,10 +1,13 @@
 #pragma once
 // The production calendar as the page sees it: the month map, which years are held, and the
-// update from the online service, on request or in the background.
+// update from the online service, on request or in the background. Every change of the
+// working days (an update, a file, a hand mark) moves the plan dates counted over the days it
+// changed, and says which moved.
 
 #include <vector>
 
 #include "core/app/context.h"
+#include "core/app/notifications.h"
 #include "core/app/views.h"
 
 namespace velmora {
@@ -13,12 +16,19 @@ namespace velmora {
 // per year) and must not run on a GUI thread.
 class CalendarOps {
  public:
-  explicit CalendarOps(AppContext& ctx);
+  CalendarOps(AppContext& ctx, Notifications& notifs);
 
   // One entry per day of the month; [] for a month outside 1 to 12.
   std::vector<DayInfo> CalendarMonth(int year, int month);
-  // The years held and whether the current year is among them.
+  // The years held, whether the current year is among them, and which of this year and the
+  // next are provisional.
   CalendarView CalendarInfo();
+  // Logs the years of CalendarInfo that are provisional (at start).
+  void logProvisionalYears();
+  // Once per data folder, at start: plans counted before years without data were answered from
+  // the Labour Code took every weekday of such a year as worked; those counted over a day the
+  // Code takes off move, as after any change of the calendar.
+  void followCodeHolidaysOnce();
   // Fetches this year and the next; "обновление календаря: ..." when a year failed (the
   // years fetched stay merged). "calendar:changed" with the view on success.
   Result<CalendarView> UpdateCalendarNow();
@@ -38,9 +48,8 @@ class CalendarOps {
   Result<YearPreview> PreviewCalendarText(const std::string& text);
   Result<CalendarView> ImportCalendarText(const std::string& text);
 
-  // Marks a day (YYYY-MM-DD) of a held year by hand: "holiday", "work", "short"; "" removes
-  // the mark. Logs the change and sends "calendar:changed" and "deadlines:changed" (plan
-  // dates may move).
+  // Marks a day (YYYY-MM-DD) by hand: "holiday", "work", "short"; "" removes the mark. Logs the
+  // change and sends "calendar:changed" (and "deadlines:changed" when plan dates moved).
   Result<CalendarView> SetDayMark(const std::string& date, const std::string& kind);
   // Removes the year's hand marks ("сбросить правки"), with the same log and events.
   Result<CalendarView> ClearDayMarks(int year);
@@ -49,9 +58,16 @@ class CalendarOps {
   CalendarUpdate fetchTwoYears();
   Result<XMLCalendarYear> readCalendarFile(const std::string& path);
   Result<CalendarView> importYear(const XMLCalendarYear& year, const std::string& from);
+  // Sends "calendar:changed" with the view and "deadlines:changed"; the view.
   CalendarView changed();
+  // Moves the plan dates counted over the days that changed since `before`: each move is logged
+  // and listed on one notice. Whether any moved; the caller sends "deadlines:changed".
+  bool followCalendar(const Calendar::Days& before);
+  // The same for a list of changed days, ascending.
+  bool followDays(const std::vector<Date>& changed);
 
   AppContext& ctx_;
+  Notifications& notifs_;
 };
 
 }  // namespace velmora

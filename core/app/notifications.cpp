@@ -32,6 +32,18 @@ void Notifications::addNotifs(const std::vector<StepNote>& notes) {
   emitNotifs();
 }
 
+void Notifications::addNotice(const StepNote& notice) {
+  {
+    std::lock_guard lock(ctx_.notifMu);
+    const auto queued = std::ranges::find_if(notifs_, [&](const StepNote& q) { return q.CycleID == notice.CycleID; });
+    if (queued == notifs_.end())
+      notifs_.push_back(notice);
+    else
+      queued->Text += "\n" + notice.Text;
+  }
+  emitNotifs();
+}
+
 void Notifications::removeNotifByCycle(std::int64_t cycleId) {
   dropIf([cycleId](const StepNote& n) { return n.CycleID == cycleId; });
   emitNotifs();

@@ -30,6 +30,9 @@ class Notifications {
   // Appends the notes whose CycleID is not queued yet (a queued note keeps its older text),
   // then sends the queue, also when nothing was added.
   void addNotifs(const std::vector<StepNote>& notes);
+  // Queues a notice, or adds its text as further lines to the queued notice with the same
+  // CycleID, then sends the queue.
+  void addNotice(const StepNote& notice);
   // Drops the notes of the cycle, then sends the queue.
   void removeNotifByCycle(std::int64_t cycleId);
   // Sends "notify:changed" with a copy of the queue and the expanded flag.

@@ -19,6 +19,7 @@ void to_json(Json& j, const SettingsView& v) {
   j["autostartActual"] = v.AutostartActual;
   j["calendarYears"] = v.CalendarYears;
   j["currentYearOk"] = v.CurrentYearOK;
+  j["provisionalYears"] = v.ProvisionalYears;
   j["dataDir"] = v.DataDir;
   j["monitors"] = Json::array();
   for (const platform::Monitor& m : v.Monitors) j["monitors"].push_back(m);
@@ -42,6 +43,7 @@ SettingsView SettingsOps::GetSettings() {
   CalendarView calendar = calendar_.CalendarInfo();
   view.CalendarYears = std::move(calendar.Years);
   view.CurrentYearOK = calendar.CurrentYearOK;
+  view.ProvisionalYears = std::move(calendar.ProvisionalYears);
   view.DataDir = ctx_.paths.DataDir();
   view.Monitors = ctx_.desktop.monitors.EnumMonitors();
   return view;

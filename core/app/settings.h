@@ -25,6 +25,7 @@ struct SettingsView {
   bool AutostartActual = false;             // "autostartActual": the autostart entry exists now
   std::vector<int> CalendarYears;           // "calendarYears"
   bool CurrentYearOK = false;               // "currentYearOk"
+  std::vector<int> ProvisionalYears;        // "provisionalYears": this year and the next without data
   std::string DataDir;                      // "dataDir"
   std::vector<platform::Monitor> Monitors;  // "monitors"
 };

@@ -7,7 +7,10 @@ void to_json(Json& j, const ProfilesView& v) {
 }
 
 void to_json(Json& j, const CalendarView& v) {
-  j = Json{{"years", v.Years}, {"currentYearOk", v.CurrentYearOK}, {"markedYears", v.MarkedYears}};
+  j = Json{{"years", v.Years},
+           {"currentYearOk", v.CurrentYearOK},
+           {"markedYears", v.MarkedYears},
+           {"provisionalYears", v.ProvisionalYears}};
 }
 
 void to_json(Json& j, const ScriptAction& v) { j = Json{{"name", v.Name}, {"path", v.Path}}; }

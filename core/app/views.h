@@ -26,6 +26,8 @@ struct CalendarView {
   std::vector<int> Years;
   bool CurrentYearOK = false;
   std::vector<int> MarkedYears;
+  // This year and the next when they are answered from the Labour Code (no data yet).
+  std::vector<int> ProvisionalYears;
 };
 void to_json(Json& j, const CalendarView& v);
 

@@ -91,4 +91,13 @@ unsigned DaysInMonth(int year, unsigned month) {
   return static_cast<unsigned>(last.day());
 }
 
+std::vector<Date> DaysOfYear(int year) {
+  const std::chrono::sys_days first{std::chrono::year(year) / 1 / 1};
+  const std::chrono::sys_days last{std::chrono::year(year) / 12 / 31};
+  std::vector<Date> days;
+  days.reserve(366);
+  for (auto day = first; day <= last; day += std::chrono::days(1)) days.emplace_back(day);
+  return days;
+}
+
 }  // namespace velmora

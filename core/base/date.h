@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -55,5 +56,7 @@ bool IsWeekend(const Date& d);
 // Monday = 1 ... Sunday = 7.
 unsigned IsoWeekday(const Date& d);
 unsigned DaysInMonth(int year, unsigned month);
+// Every date of the year, 1 January to 31 December (a year the date form can hold).
+std::vector<Date> DaysOfYear(int year);
 
 }  // namespace velmora

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <set>
 #include <string>
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/calendar/labour_code.h"
 #include "core/paths/files.h"
 #include "core/paths/path_text.h"
 
@@ -41,6 +43,7 @@ void to_json(Json& j, const DayInfo& d) {
   j["weekend"] = d.Weekend;
   j["holiday"] = d.Holiday;
   j["known"] = d.Known;
+  if (d.Provisional) j["provisional"] = true;
   if (!d.Mark.empty()) j["mark"] = d.Mark;  // most days have none
 }
 
@@ -115,6 +118,9 @@ Calendar::Loaded Calendar::Load(std::string path, std::unique_ptr<XMLCalendarCli
                                 const EmbeddedTree& seed) {
   Loaded out{std::unique_ptr<Calendar>(new Calendar(std::move(path), std::move(client))), Ok()};
   Calendar& cal = *out.Cal;
+  // Without a readable file the years still answer from the Labour Code, with the marks.
+  cal.marks_ = cal.readMarks();
+  cal.install();
 
   auto existing = files::ReadIfExists(cal.path_);
   if (!existing) {
@@ -136,7 +142,6 @@ Calendar::Loaded Calendar::Load(std::string path, std::unique_ptr<XMLCalendarCli
       return out;
     }
   }
-  cal.marks_ = cal.readMarks();
   out.Err = cal.parse(text);
   return out;
 }
@@ -184,11 +189,22 @@ Status Calendar::parse(std::string_view text) {
 void Calendar::install() {
   auto years = std::make_shared<yearMap>();
   static const calendar::DayMarks kNoMarks;
+  const auto marksOf = [&](int year) -> const calendar::DayMarks& {
+    const auto marked = marks_.Years.find(year);
+    return marked == marks_.Years.end() ? kNoMarks : marked->second;
+  };
   for (const auto& [name, data] : file_.Years) {
     const auto year = calendar::ParseYear(name);
     if (!year) continue;
-    const auto marked = marks_.Years.find(*year);
-    (*years)[*year] = buildSets(*year, data, marked == marks_.Years.end() ? kNoMarks : marked->second);
+    (*years)[*year] = buildSets(*year, data, marksOf(*year));
+  }
+  // The years without data answer from the Labour Code, with any marks over them; a few hundred
+  // bytes a year, built with every change so that readers never build anything.
+  for (int year = kFirstCodeYear; year <= kLastCodeYear; ++year) {
+    if (years->contains(year)) continue;
+    yearSets sets = buildSets(year, calendar::LabourCodeYear(year), marksOf(year));
+    sets.provisional = true;
+    years->emplace(year, std::move(sets));
   }
   std::shared_ptr<const yearMap> fresh = std::move(years);
   {
@@ -204,7 +220,7 @@ WorkdayAnswer Calendar::IsWorkday(const Date& date) const {
   const yearSets* sets = it == years->end() ? nullptr : &it->second;
   const bool weekend = IsWeekend(date);
   return {worked(sets, static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), weekend),
-          sets != nullptr};
+          sets != nullptr && !sets->provisional};
 }
 
 Date Calendar::NextWorkday(const Date& date) const {
@@ -240,7 +256,8 @@ std::vector<DayInfo> Calendar::MonthMap(int year, int month) const {
     if (sets && !sets->marks.empty())
       if (const auto found = sets->marks.find(fmt::format("{:02}.{:02}", m, day)); found != sets->marks.end())
         mark = found->second;
-    out.push_back({static_cast<int>(day), work, weekend, !work && !weekend, sets != nullptr, std::move(mark)});
+    out.push_back({static_cast<int>(day), work, weekend, !work && !weekend, sets != nullptr && !sets->provisional,
+                   sets != nullptr && sets->provisional, std::move(mark)});
   }
   return out;
 }
@@ -248,14 +265,57 @@ std::vector<DayInfo> Calendar::MonthMap(int year, int month) const {
 std::vector<int> Calendar::LoadedYears() const {
   const auto years = snapshot();
   std::vector<int> out;
-  out.reserve(years->size());
-  for (const auto& entry : *years) out.push_back(entry.first);  // a std::map iterates in ascending order
+  for (const auto& [year, sets] : *years)  // a std::map iterates in ascending order
+    if (!sets.provisional) out.push_back(year);
   return out;
 }
 
 bool Calendar::HasYear(int year) const {
-  std::lock_guard lock(mu_);
-  return years_->contains(year);
+  const auto years = snapshot();
+  const auto it = years->find(year);
+  return it != years->end() && !it->second.provisional;
+}
+
+bool Calendar::IsProvisional(int year) const {
+  const auto years = snapshot();
+  const auto it = years->find(year);
+  return it != years->end() && it->second.provisional;
+}
+
+Calendar::Days Calendar::Current() const { return Days(snapshot()); }
+
+std::vector<Date> Calendar::ProvisionalDays() const {
+  // Against a calendar of no years, which counts Monday to Friday everywhere.
+  const auto now = snapshot();
+  auto held = std::make_shared<yearMap>();
+  for (const auto& [year, sets] : *now)
+    if (!sets.provisional) held->emplace(year, sets);
+  return DaysChangedSince(Days(std::move(held)));
+}
+
+std::vector<Date> Calendar::DaysChangedSince(const Days& before) const {
+  const auto now = snapshot();
+  static const yearMap kNone;
+  const yearMap& was = before.years_ ? *before.years_ : kNone;
+  std::set<int> years;
+  for (const auto& entry : was) years.insert(entry.first);
+  for (const auto& entry : *now) years.insert(entry.first);
+  std::vector<Date> out;
+  for (const int year : years) {
+    const auto a = was.find(year);
+    const auto b = now->find(year);
+    const yearSets* old = a == was.end() ? nullptr : &a->second;
+    const yearSets* fresh = b == now->end() ? nullptr : &b->second;
+    if (old && fresh && old->holidays == fresh->holidays && old->workdays == fresh->workdays) continue;
+    if (year < static_cast<int>(kFirstDate.year()) || year > static_cast<int>(kLastDate.year())) continue;
+    for (const Date& date : DaysOfYear(year)) {
+      const auto m = static_cast<unsigned>(date.month());
+      const auto d = static_cast<unsigned>(date.day());
+      const bool weekend = IsWeekend(date);
+      if (worked(old, m, d, weekend) != worked(fresh, m, d, weekend)) out.push_back(date);
+    }
+  }
+  return out;
 }
 
 CalendarUpdate Calendar::UpdateFromXMLCalendar(const std::vector<int>& years) {
@@ -347,12 +407,9 @@ YearPreview Calendar::Preview(const XMLCalendarYear& year) const {
   const auto years = snapshot();
   const auto held = years->find(year.Year);
   const yearSets* before = held == years->end() ? nullptr : &held->second;
-  out.Replaces = before != nullptr;
+  out.Replaces = before != nullptr && !before->provisional;
   const yearSets after = buildSets(year.Year, year.Data, marks);
-  const std::chrono::sys_days first{std::chrono::year(year.Year) / 1 / 1};
-  const std::chrono::sys_days last{std::chrono::year(year.Year) / 12 / 31};
-  for (auto day = first; day <= last; day += std::chrono::days(1)) {
-    const Date date{day};
+  for (const Date& date : DaysOfYear(year.Year)) {
     const auto m = static_cast<unsigned>(date.month());
     const auto d = static_cast<unsigned>(date.day());
     const bool weekend = IsWeekend(date);
@@ -369,7 +426,8 @@ Result<std::string> Calendar::SetDayMark(const Date& date, std::string_view kind
     return Fail("неизвестная отметка дня " + Quote(kind));
   const int year = static_cast<int>(date.year());
   std::lock_guard lock(mergeMu_);
-  if (!HasYear(year)) return Fail(fmt::format("за {} год нет данных производственного календаря", year));
+  if (!HasYear(year) && !IsProvisional(year))
+    return Fail(fmt::format("за {} год нет данных производственного календаря", year));
   calendar::MarkFile marks = marks_;
   auto& days = marks.Years[year];
   const std::string key = keyOf(date);

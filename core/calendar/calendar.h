@@ -24,20 +24,27 @@
 
 namespace velmora {
 
+// The years in which the calendar answers from the Labour Code when it holds no data for them,
+// and in which a day can be marked by hand without data.
+inline constexpr int kFirstCodeYear = 1991;
+inline constexpr int kLastCodeYear = 2100;
+
 // One day of a month map, as the front end receives it.
 struct DayInfo {
-  int Day = 0;           // day of the month, from 1
-  bool Work = false;     // a working day
-  bool Weekend = false;  // a Saturday or a Sunday
-  bool Holiday = false;  // not a working day and not a Saturday or Sunday
-  bool Known = false;    // the year has data
-  std::string Mark;      // the hand mark of the day: "holiday", "work", "short" or ""
+  int Day = 0;               // day of the month, from 1
+  bool Work = false;         // a working day
+  bool Weekend = false;      // a Saturday or a Sunday
+  bool Holiday = false;      // not a working day and not a Saturday or Sunday
+  bool Known = false;        // the year has data
+  bool Provisional = false;  // no data: the holidays are the Labour Code's, the decree's moves unknown
+  std::string Mark;          // the hand mark of the day: "holiday", "work", "short" or ""
   friend bool operator==(const DayInfo&, const DayInfo&) = default;
 };
 
 void to_json(Json& j, const DayInfo& d);
 
-// The answer for one date. A year without data counts Monday to Friday and says so.
+// The answer for one date. A year without data answers from the Labour Code's holidays within
+// kFirstCodeYear to kLastCodeYear (Monday to Friday outside them) and says it has no data.
 struct WorkdayAnswer {
   bool Work = false;
   bool Known = false;
@@ -67,7 +74,21 @@ struct YearPreview {
 void to_json(Json& j, const YearPreview& p);
 
 class Calendar {
+  struct yearSets;
+  using yearMap = std::map<int, yearSets>;
+
  public:
+  // The working days at one moment, to tell afterwards which days a change moved.
+  class Days {
+   public:
+    Days() = default;
+
+   private:
+    friend class Calendar;
+    explicit Days(std::shared_ptr<const yearMap> years) : years_(std::move(years)) {}
+    std::shared_ptr<const yearMap> years_;
+  };
+
   // A calendar is always returned, usable even when the error is set: it then has no data
   // and answers Monday to Friday.
   struct Loaded {
@@ -96,6 +117,17 @@ class Calendar {
   // The years with data, ascending.
   [[nodiscard]] std::vector<int> LoadedYears() const;
   [[nodiscard]] bool HasYear(int year) const;
+  // Whether the year is answered from the Labour Code: no data, within kFirstCodeYear to
+  // kLastCodeYear.
+  [[nodiscard]] bool IsProvisional(int year) const;
+
+  // The working days as they are now.
+  [[nodiscard]] Days Current() const;
+  // The dates whose answer (working or not) differs between `before` and now, ascending.
+  [[nodiscard]] std::vector<Date> DaysChangedSince(const Days& before) const;
+  // The dates of the provisional years whose answer differs from counting Monday to Friday,
+  // ascending: what changed for plans counted when such years had no answer but that.
+  [[nodiscard]] std::vector<Date> ProvisionalDays() const;
 
   // Fetches each year in turn from the online service and merges it into the file; a year
   // that fails does not stop the others. Blocks on the network (up to the client's limit
@@ -109,10 +141,11 @@ class Calendar {
   // dropped, as in CalendarUpdate.
   Result<std::vector<std::string>> MergeYear(const XMLCalendarYear& year);
 
-  // Marks a day of a year the calendar holds by hand: "holiday", "work" or "short"; ""
-  // removes the mark. Written beside the calendar file ("calendar-marks.json"). The kind
-  // the day had before ("" for none). Errors: "неизвестная отметка дня %q", "за %d год
-  // нет данных производственного календаря", the file's.
+  // Marks a day by hand: "holiday", "work" or "short"; "" removes the mark. Any year from
+  // kFirstCodeYear to kLastCodeYear, or another the calendar holds. Written beside the calendar
+  // file ("calendar-marks.json"). The kind the day had before ("" for none). Errors:
+  // "неизвестная отметка дня %q", "за %d год нет данных производственного календаря" (a year
+  // outside those), the file's.
   Result<std::string> SetDayMark(const Date& date, std::string_view kind);
   // Removes every hand mark of the year; how many there were.
   Result<int> ClearDayMarks(int year);
@@ -130,8 +163,8 @@ class Calendar {
     std::bitset<calendar::kDayKeySlots> holidays;
     std::bitset<calendar::kDayKeySlots> workdays;
     calendar::DayMarks marks;  // already applied to the two tables
+    bool provisional = false;  // no data: the Labour Code's holidays
   };
-  using yearMap = std::map<int, yearSets>;
   class dayWalker;
 
   Calendar(std::string path, std::unique_ptr<XMLCalendarClient> client);

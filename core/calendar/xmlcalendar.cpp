@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +14,6 @@
 namespace velmora {
 
 namespace {
-
-enum class Mark : std::uint8_t { none, shortened, off };
 
 std::string dayKey(const Date& d) {
   return fmt::format("{:02}.{:02}", static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
@@ -60,7 +58,7 @@ Result<YearData> ConvertXMLCalendar(const xmlCalJSON& doc, int year) {
 
 Result<XMLCalendarYear> ReadXMLCalendarYear(const xmlCalJSON& doc, int year) {
   // Items naming a month or day that no date has are checked but can never match a date.
-  std::array<Mark, calendar::kDayKeySlots> marks{};
+  DocumentDays marks{};
   for (const auto& month : doc.Months) {
     if (month.Days.empty()) continue;
     std::string_view rest = month.Days;
@@ -76,26 +74,26 @@ Result<XMLCalendarYear> ReadXMLCalendarYear(const xmlCalJSON& doc, int year) {
         if (month.Month >= 1 && month.Month <= 12 && *day >= 1 && *day <= 31)
           marks[static_cast<std::size_t>(
               calendar::DaySlot(static_cast<unsigned>(month.Month), static_cast<unsigned>(*day)))] =
-              last == '*' ? Mark::shortened : Mark::off;
+              last == '*' ? DocumentDay::shortened : DocumentDay::off;
       }
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
   }
+  return YearFromDocumentDays(marks, year);
+}
 
+XMLCalendarYear YearFromDocumentDays(const DocumentDays& marks, int year) {
   XMLCalendarYear out;
   out.Year = year;
-  const std::chrono::sys_days first{std::chrono::year(year) / 1 / 1};
-  const std::chrono::sys_days last{std::chrono::year(year) / 12 / 31};
-  for (auto day = first; day <= last; day += std::chrono::days(1)) {
-    const Date date{day};
+  for (const Date& date : DaysOfYear(year)) {
     const auto slot = static_cast<std::size_t>(
         calendar::DaySlot(static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())));
-    if (marks[slot] != Mark::none) out.Named.push_back(dayKey(date));
-    if (marks[slot] == Mark::shortened) out.Shortened.push_back(dayKey(date));
+    if (marks[slot] != DocumentDay::none) out.Named.push_back(dayKey(date));
+    if (marks[slot] == DocumentDay::shortened) out.Shortened.push_back(dayKey(date));
     if (IsWeekend(date)) {
-      if (marks[slot] != Mark::off) out.Data.Workdays.push_back(dayKey(date));
-    } else if (marks[slot] == Mark::off) {
+      if (marks[slot] != DocumentDay::off) out.Data.Workdays.push_back(dayKey(date));
+    } else if (marks[slot] == DocumentDay::off) {
       out.Data.Holidays.push_back(dayKey(date));
     }
   }
@@ -103,6 +101,12 @@ Result<XMLCalendarYear> ReadXMLCalendarYear(const xmlCalJSON& doc, int year) {
 }
 
 Result<XMLCalendarYear> ParseXMLCalendarFile(std::string_view text) {
+  // The first thing after a byte-order mark and blanks tells the form.
+  std::string_view head = text;
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  head.remove_prefix(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
+  if (head.starts_with('<')) return ParseXMLCalendarXml(text);
+  if (!head.starts_with('{')) return Fail("это не год производственного календаря: ожидается JSON или XML");
   auto json = ParseJson(text);
   if (!json) return Fail(json.error());
   auto doc = Decode<xmlCalJSON>(*json);

@@ -2,8 +2,10 @@
 // The online production-calendar service: one year document per request over HTTPS
 // (GET https://HOST/data/ru/<year>/calendar.json), converted into a YearData.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,7 +70,23 @@ struct XMLCalendarYear {
 // ConvertXMLCalendar with the shortened and named days kept.
 Result<XMLCalendarYear> ReadXMLCalendarYear(const xmlCalJSON& doc, int year);
 
-// A year document read from a file the user chose: the year is the document's own, which
+// What a year document says of each day, by day slot (calendar::DaySlot): nothing, a shortened
+// working day, or a day off.
+enum class DocumentDay : std::uint8_t { none, shortened, off };
+using DocumentDays = std::array<DocumentDay, calendar::kDayKeySlots>;
+
+// The calendar's form of a year from what its document says of each day: weekdays said to be off
+// become holidays, Saturdays and Sundays not said to be off become workdays.
+XMLCalendarYear YearFromDocumentDays(const DocumentDays& days, int year);
+
+// The service's XML form of a year: <calendar year="…"> with <days> of <day d="MM.DD" t="…"/>,
+// where t 1 is a day off, 2 a shortened working day and 3 a working day; Saturdays and Sundays
+// not listed are days off. Holiday titles and other elements are ignored. Errors name the line:
+// "строка %d: …".
+Result<XMLCalendarYear> ParseXMLCalendarXml(std::string_view text);
+
+// A year document read from a file the user chose, in either of the service's forms (JSON or
+// XML, told apart by the text, not the file name): the year is the document's own, which
 // must lie within 1900 to 2999 ("в файле не указан год", "в файле указан год %d вне
 // 1900-2999"); any text that is not a year document fails with the decoder's text.
 Result<XMLCalendarYear> ParseXMLCalendarFile(std::string_view text);

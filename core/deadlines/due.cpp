@@ -111,7 +111,7 @@ DueNotes Tracker::Due(const LocalTime& now) {
     due.Notes.push_back(StepNote{cycle->ID, cycle->CurOrd, track.ID, track.Name, track.ProfileID,
                                  nameOf(names, track.ProfileID), step.Title, step.Descr, std::move(text),
                                  row->PlanDate, deadlines::daysBetween(today, plan),
-                                 deadlines::outcomesFor(track, step)});
+                                 deadlines::outcomesFor(track, step), ""});
   }
 
   // Every note returned is recorded as announced today, or none is returned: a note that

@@ -95,14 +95,34 @@ Date subWorkdays(const Calendar& cal, const Date& date, int n) {
 Date stepPlan(const Calendar& cal, const Step& step, const Date& start, const Date& prevPlan,
               const std::optional<Date>& prevActual) {
   if (step.DateMode == "calendar") return ParseDate(step.FixedDate).value_or(start);
-  Date base = start;
-  if (step.Anchor == "prev_plan")
-    base = prevPlan;
-  else if (step.Anchor == "prev_actual")
-    base = prevActual.value_or(prevPlan);
+  return planFromBase(cal, step, *stepBase(step, start, prevPlan, prevActual));
+}
+
+std::optional<Date> stepBase(const Step& step, const Date& start, const Date& prevPlan,
+                             const std::optional<Date>& prevActual) {
+  if (step.DateMode == "calendar") return std::nullopt;
+  if (step.Anchor == "prev_plan") return prevPlan;
+  if (step.Anchor == "prev_actual") return prevActual.value_or(prevPlan);
+  return start;
+}
+
+Date planFromBase(const Calendar& cal, const Step& step, const Date& base) {
   Date planned = applyOffset(cal, base, step.OffsetN, step.OffsetUnit);
   if (step.MoveOffHoliday) planned = moveOffHoliday(cal, planned);
   return planned;
+}
+
+std::optional<DaySpan> countedDays(const Step& step, const Date& base, const Date& plan) {
+  if (step.DateMode == "calendar") return std::nullopt;
+  const int n = clampOffset(step.OffsetN);
+  if (step.OffsetUnit == "work_day" && n > 0) return DaySpan{std::min(AddDays(base, 1), plan), plan};
+  if (!step.MoveOffHoliday) return std::nullopt;
+  Date shifted = base;
+  if (step.OffsetUnit == "month")
+    shifted = AddMonthsClamped(base, n);
+  else if (step.OffsetUnit != "work_day")
+    shifted = AddDays(base, n);
+  return DaySpan{std::min(shifted, plan), plan};
 }
 
 int daysBetween(const Date& a, const Date& b) {

@@ -52,6 +52,24 @@ Date subWorkdays(const Calendar& cal, const Date& date, int n);
 Date stepPlan(const Calendar& cal, const Step& step, const Date& start, const Date& prevPlan,
               const std::optional<Date>& prevActual);
 
+// The date a computed step counts from (its anchor's date); a "calendar" step has none.
+std::optional<Date> stepBase(const Step& step, const Date& start, const Date& prevPlan,
+                             const std::optional<Date>& prevActual);
+
+// The plan date of a computed step counted from its base date.
+Date planFromBase(const Calendar& cal, const Step& step, const Date& base);
+
+// The days whose working-day answer the step's plan date rests on, counted from `base` to the
+// plan date: for a working-day offset the days after the base up to the plan date, for moving
+// off holidays the days from the shifted date to the plan date. Nothing when the date does not
+// depend on the calendar at all (a "calendar" step, or a calendar-day or month offset that is
+// not moved off holidays).
+struct DaySpan {
+  Date First;
+  Date Last;
+};
+std::optional<DaySpan> countedDays(const Step& step, const Date& base, const Date& plan);
+
 // Whole days from a to b; negative when b lies before a.
 int daysBetween(const Date& a, const Date& b);
 

@@ -117,6 +117,7 @@ Status Store::migrate() {
     ensureColumn(c, "docwait", "checklist TEXT NOT NULL DEFAULT ''");
     VELMORA_TRY(c.Exec(schema::kTracks));
     ensureColumn(c, "tracks", "start_date TEXT NOT NULL DEFAULT ''");
+    ensureColumn(c, "cycle_steps", "plan_base TEXT NOT NULL DEFAULT ''");
     VELMORA_TRY(c.Exec(schema::kVault));
     VELMORA_TRY(c.Exec(schema::kSimpleReminders));
     ensureColumn(c, "reminders_simple", "items TEXT NOT NULL DEFAULT ''");

@@ -102,7 +102,13 @@ class Store {
   Result<std::optional<CycleStep>> GetCycleStep(std::int64_t cycleId, int ord);
   // Every per-step row of every open cycle, ordered by cycle id and position.
   Result<std::vector<CycleStep>> ListOpenCycleSteps();
-  Status UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate);
+  // Plans the position: its row's plan date and the date it was counted from ("" when the date
+  // was typed into the step), inserting the row when the cycle reaches the position first.
+  Status UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate,
+                             const std::string& planBase = "");
+  // Moves the plan date of a row not yet done from `from` to `to`; fails when the row no longer
+  // holds `from` (planned again or completed meanwhile), so a stale move never overwrites.
+  Status MoveCycleStepPlan(std::int64_t rowId, const std::string& from, const std::string& to);
   Status MarkCycleStepDone(std::int64_t cycleId, int ord, const std::string& actualDate);
   Status SetCycleStepNotified(std::int64_t cycleId, int ord, const std::string& day);
   // Sets last_notified = day on the per-step rows with these row ids, in one statement: all

@@ -74,6 +74,9 @@ struct CycleStep {
   std::string ActualDate;
   bool Done = false;
   std::string LastNotified;
+  // The date the plan was counted from ("" for a date typed into the step, and in rows planned
+  // before the base was kept).
+  std::string PlanBase;
 };
 
 // Written directly: every track goes to the page on each redraw of the deadlines tab.

@@ -150,12 +150,12 @@ TrackCycle readCycle(const Stmt& s) {
 }
 
 CycleStep readCycleStep(const Stmt& s) {
-  return {s.Int(0), s.Int(1), intColumn(s, 2), s.Text(3), s.Text(4), s.Flag(5), s.Text(6)};
+  return {s.Int(0), s.Int(1), intColumn(s, 2), s.Text(3), s.Text(4), s.Flag(5), s.Text(6), s.Text(7)};
 }
 
 constexpr const char* kCycleColumns = "SELECT id, track_id, started_on, cur_ord, closed FROM track_cycles ";
 constexpr const char* kCycleStepColumns =
-    "SELECT id, cycle_id, ord, plan_date, actual_date, done, last_notified FROM cycle_steps ";
+    "SELECT id, cycle_id, ord, plan_date, actual_date, done, last_notified, plan_base FROM cycle_steps ";
 
 // Checks and normalises a track before it is written: name trimmed and not empty, at least
 // one step, notify time defaulted, steps numbered by position.
@@ -329,12 +329,23 @@ Result<std::vector<CycleStep>> Store::ListOpenCycleSteps() {
   });
 }
 
-Status Store::UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate) {
+Status Store::UpsertCycleStepPlan(std::int64_t cycleId, int ord, const std::string& planDate,
+                                  const std::string& planBase) {
   return db_->With([&](Conn& c) -> Status {
-    VELMORA_TRY(
-        c.Run("UPDATE cycle_steps SET plan_date = ? WHERE cycle_id = ? AND ord = ?", planDate, cycleId, ord));
+    VELMORA_TRY(c.Run("UPDATE cycle_steps SET plan_date = ?, plan_base = ? WHERE cycle_id = ? AND ord = ?", planDate,
+                      planBase, cycleId, ord));
     if (c.Changes() > 0) return Ok();
-    return c.Run("INSERT INTO cycle_steps(cycle_id, ord, plan_date) VALUES(?, ?, ?)", cycleId, ord, planDate);
+    return c.Run("INSERT INTO cycle_steps(cycle_id, ord, plan_date, plan_base) VALUES(?, ?, ?, ?)", cycleId, ord,
+                 planDate, planBase);
+  });
+}
+
+Status Store::MoveCycleStepPlan(std::int64_t rowId, const std::string& from, const std::string& to) {
+  return db_->With([&](Conn& c) -> Status {
+    VELMORA_TRY(c.Run("UPDATE cycle_steps SET plan_date = ? WHERE id = ? AND plan_date = ? AND done = 0", to, rowId,
+                      from));
+    if (c.Changes() == 0) return Fail("плановая дата шага изменилась, перенос не выполнен");
+    return Ok();
   });
 }
 

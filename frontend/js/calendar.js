@@ -62,12 +62,17 @@ function draw(view) {
     })
     .then(function (days) {
       view.days = days;
-      // Without data for the year only Saturdays and Sundays are days off: say so.
+      // Without data for the year the holidays are the Labour Code's (or, outside the years it
+      // covers, only Saturdays and Sundays are days off): say so.
       var unknown = days.length > 0 && days[0].known === false;
+      var provisional = unknown && days[0].provisional === true;
       note.hidden = !unknown;
-      note.textContent = unknown
-        ? 'Нет данных производственного календаря за ' + view.year + ' год — праздники не отмечены.'
-        : '';
+      note.textContent = provisional
+        ? 'Календарь на ' + view.year + ' год предварительный: праздники по ТК РФ, переносы ещё не утверждены'
+        : unknown
+          ? 'Нет данных производственного календаря за ' + view.year + ' год — праздники не отмечены.'
+          : '';
+      note.classList.toggle('provisional', provisional);
       drawMarksLine(view);
     });
 }
@@ -105,7 +110,7 @@ function chooseMark(view, iso) {
     return d.day === Number(iso.slice(8));
   })[0];
   if (!info) return;
-  if (info.known === false) {
+  if (info.known === false && !info.provisional) {
     toast('Нет данных производственного календаря за ' + view.year + ' год: сначала обновите его или загрузите из файла', 'err');
     return;
   }
@@ -264,7 +269,7 @@ export function importCalendarFile() {
   }
   var input = document.createElement('input');
   input.type = 'file';
-  input.accept = '.json,application/json';
+  input.accept = '.json,.xml,application/json,application/xml,text/xml';
   input.addEventListener('change', function () {
     var file = input.files && input.files[0];
     if (!file) return;
@@ -296,8 +301,8 @@ export function mount(host) {
     '<span class="cal-title"></span>' +
     '<button type="button" class="icon-btn" data-act="next" title="Следующий месяц">›</button>' +
     '</div>' +
-    '<div class="cal-body"></div>' +
     '<div class="cal-note" hidden></div>' +
+    '<div class="cal-body"></div>' +
     '<div class="cal-marks" hidden></div>' +
     '<div class="cal-tools">' +
     '<button type="button" class="mini-btn" data-act="ics">Экспорт в календарь (.ics)</button>' +

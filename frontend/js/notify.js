@@ -28,7 +28,19 @@ function dateLabel(iso) {
   return iso === todayISO() ? 'сегодня' : fmtDate(iso);
 }
 
+// A notice of the program's own: a title and its lines, nothing to complete.
+function noticeHtml(n, index) {
+  var lines = String(n.text || '').split('\n');
+  return (
+    '<div class="notif-card notice" data-index="' + index + '">' +
+    '<div class="notif-head"><span class="notif-name">' + esc(n.trackName) + '</span></div>' +
+    '<ul class="notif-lines">' + lines.map(function (l) { return '<li>' + esc(l) + '</li>'; }).join('') + '</ul>' +
+    '<div class="notif-actions"><button type="button" class="btn sm" data-act="close">Закрыть</button></div></div>'
+  );
+}
+
 function cardHtml(n, index) {
+  if (n.kind === 'notice') return noticeHtml(n, index);
   var outcomes = Array.isArray(n.outcomes) ? n.outcomes : [];
   var days = Number(n.daysLeft) || 0;
   var html =

@@ -58,16 +58,22 @@ function fillMonitors(monitors, stored) {
   sel.value = present ? stored : '';
 }
 
-function drawCalendar(years, currentYearOk) {
+function drawCalendar(years, currentYearOk, provisionalYears) {
   var el = $('calStatus');
-  if (!currentYearOk) {
-    el.innerHTML =
-      '<span class="cal-warn">⚠ календарь на ' + new Date().getFullYear() +
-      ' год не загружен — действует правило пн–пт</span>';
-    return;
-  }
   var list = Array.isArray(years) ? years : [];
-  el.textContent = list.length ? 'загружены годы: ' + list.join(', ') : 'нет данных';
+  var provisional = Array.isArray(provisionalYears) ? provisionalYears : [];
+  var html = list.length ? esc('загружены годы: ' + list.join(', ')) : 'нет данных';
+  if (!currentYearOk && provisional.indexOf(new Date().getFullYear()) < 0) {
+    html +=
+      '<br><span class="cal-warn">⚠ календарь на ' + new Date().getFullYear() +
+      ' год не загружен — действует правило пн–пт</span>';
+  }
+  provisional.forEach(function (y) {
+    html +=
+      '<br><span class="cal-warn">⚠ календарь на ' + esc(y) +
+      ' год предварительный: праздники по ТК РФ, переносы ещё не утверждены</span>';
+  });
+  el.innerHTML = html;
 }
 
 function drawTabOrder() {
@@ -117,7 +123,7 @@ export function load() {
       $('setCalAuto').checked = !!view.calendarAutoUpdate;
       $('setAutoBackup').checked = view.autoBackup !== false;
       $('dataDir').textContent = 'Данные: ' + (view.dataDir || '');
-      drawCalendar(view.calendarYears, view.currentYearOk);
+      drawCalendar(view.calendarYears, view.currentYearOk, view.provisionalYears);
       app()
         .VaultLockEnabled()
         .then(
@@ -178,7 +184,7 @@ function updateCalendar() {
     .then(
       function (view) {
         view = view || {};
-        drawCalendar(view.years, view.currentYearOk);
+        drawCalendar(view.years, view.currentYearOk, view.provisionalYears);
         toast('Календарь обновлён', 'ok');
       },
       errToast()
@@ -384,7 +390,7 @@ export function init() {
     moveTab(Number(row.dataset.i), b.dataset.act === 'up' ? -1 : 1);
   });
   on('calendar:changed', function (view) {
-    if (view) drawCalendar(view.years, view.currentYearOk);
+    if (view) drawCalendar(view.years, view.currentYearOk, view.provisionalYears);
   });
   initBackups();
   return load();

@@ -41,7 +41,8 @@ function trackCardHtml(st, index) {
   if (st.running) {
     info =
       'Сейчас: <b>' + esc(st.stepTitle) + '</b> · к ' + esc(fmtDate(st.planDate)) +
-      '<br><span class="days' + (overdue ? ' red' : '') + '">' + esc(daysPhrase(st.daysLeft || 0)) + '</span>';
+      '<br><span class="days' + (overdue ? ' red' : '') + '">' + esc(daysPhrase(st.daysLeft || 0)) + '</span>' +
+      (st.provisional ? '<br><span class="provisional">срок рассчитан по предварительному календарю</span>' : '');
   } else {
     info =
       steps.length + ' шаг(ов) · ' +

@@ -276,8 +276,12 @@ describe('settings tab', () => {
     await page.waitForFunction(() => document.body.dataset.theme === 'dark');
 
     const view = await call(app, 'GetSettings');
-    const status = (await page.locator('#calStatus').textContent()).trim();
-    if (view.currentYearOk) assert.equal(status, 'загружены годы: ' + view.calendarYears.join(', '));
-    else assert.equal(status, `⚠ календарь на ${new Date().getFullYear()} год не загружен — действует правило пн–пт`);
+    // The years held, then a warning per year this one and the next answer from the Labour Code.
+    const status = (await page.locator('#calStatus').innerText()).trim();
+    const lines = [view.calendarYears.length ? 'загружены годы: ' + view.calendarYears.join(', ') : 'нет данных'];
+    for (const y of view.provisionalYears)
+      lines.push(`⚠ календарь на ${y} год предварительный: праздники по ТК РФ, переносы ещё не утверждены`);
+    assert.ok(view.currentYearOk || view.provisionalYears.includes(new Date().getFullYear()));
+    assert.equal(status, lines.join('\n'));
   });
 });

@@ -39,6 +39,43 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
+// A task bar: a dock window along the bottom of the screen that reserves its height with
+// _NET_WM_STRUT_PARTIAL, from which the window manager computes the work area itself.
+class BottomDock {
+ public:
+  explicit BottomDock(int height) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    const int screen = DefaultScreen(display_);
+    const int width = DisplayWidth(display_, screen);
+    const int bottom = DisplayHeight(display_, screen);
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, bottom - height,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+    const Atom cardinal = XInternAtom(display_, "CARDINAL", False);
+    const Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False),
+                    XInternAtom(display_, "ATOM", False), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    // left, right, top, bottom, then the start and end of each: only the bottom edge, all across.
+    const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STRUT_PARTIAL", False), cardinal, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STRUT", False), cardinal, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display_, window_);
+    XFlush(display_);
+  }
+  ~BottomDock() {
+    if (display_) XCloseDisplay(display_);  // the window goes with its connection
+  }
+  BottomDock(const BottomDock&) = delete;
+  BottomDock& operator=(const BottomDock&) = delete;
+  [[nodiscard]] bool mapped() const { return display_ && window_; }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
 class X11ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,12 +121,18 @@ TEST_F(X11ShellTest, MonitorsAndWorkAreasFollowTheServersChanges) {
   EXPECT_EQ(list[1].Full, (Rect{960, 0, 1920, 1080}));
   EXPECT_EQ(std::ranges::count_if(list, &platform::Monitor::Primary), 1);
 
-  // A task bar along the bottom: the window manager's work area shrinks on both monitors.
-  ASSERT_EQ(run("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 1920, 1040'"), 0);
-  ASSERT_TRUE(waitUntil([&] { return monitors.WorkArea() == Rect{0, 0, 1920, 1040}; }));
-  list = sortedById();
-  EXPECT_EQ(list[0].Work, (Rect{0, 0, 960, 1040}));
-  EXPECT_EQ(list[1].Work, (Rect{960, 0, 1920, 1040}));
+  {
+    // A task bar along the bottom: the window manager's work area shrinks on both monitors.
+    const BottomDock taskBar(40);
+    ASSERT_TRUE(taskBar.mapped());
+    ASSERT_TRUE(waitUntil([&] { return monitors.WorkArea() == Rect{0, 0, 1920, 1040}; }))
+        << "work area " << monitors.WorkArea().Bottom;
+    list = sortedById();
+    EXPECT_EQ(list[0].Work, (Rect{0, 0, 960, 1040}));
+    EXPECT_EQ(list[1].Work, (Rect{960, 0, 1920, 1040}));
+  }
+  // Without it the work area is the whole screen again.
+  ASSERT_TRUE(waitUntil([&] { return monitors.WorkArea() == Rect{0, 0, 1920, 1080}; }));
 
   ASSERT_EQ(run("xrandr --delmonitor LEFT-1"), 0);
   ASSERT_EQ(run("xrandr --delmonitor RIGHT-1"), 0);

@@ -189,11 +189,11 @@ TEST_F(SettingsTest, SaveStoresThenAppliesEachChangeInOrderAndSendsNoEvent) {
     EXPECT_EQ(tab.last.colors, TabColors("gold"));
   }
 
-  // Saving again with the refresh still on starts no second one; the only event is that of
+  // Saving again with the refresh still on starts no second one; the only events are those of
   // the one refresh, once it has run (Shutdown waits for it).
   ASSERT_TRUE(Save(s));
   app->Shutdown();
-  EXPECT_EQ(sink.TakeNames(), Names{"calendar:changed"});
+  EXPECT_EQ(sink.TakeNames(), (Names{"calendar:changed", "deadlines:changed"}));
 }
 
 TEST_F(SettingsTest, UnchangedSaveTouchesOnlyTheEdgeWatcher) {
@@ -389,7 +389,7 @@ TEST_F(SettingsTest, GetSettingsAddsTheLiveFacts) {
   for (const auto& [key, value] : view.items()) keys.push_back(key);
   EXPECT_EQ(keys, (Names{"theme", "hotkey", "autostart", "calendarAutoUpdate", "edgeShow", "monitorId",
                          "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden", "autoBackup", "autostartActual",
-                         "calendarYears", "currentYearOk", "dataDir", "monitors"}));
+                         "calendarYears", "currentYearOk", "provisionalYears", "dataDir", "monitors"}));
   EXPECT_FALSE(view["autostart"].get<bool>());
   EXPECT_TRUE(view["autostartActual"].get<bool>());
   EXPECT_EQ(view["calendarYears"], Json(calendar->LoadedYears()));

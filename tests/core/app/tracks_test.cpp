@@ -216,7 +216,7 @@ TEST_F(TracksTest, RemindersAreScopedToTheProfileAndKeepTheQueueInStep) {
 }
 
 TEST_F(TracksTest, CalendarInfoAndUpdate) {
-  EXPECT_EQ(OkCall("CalendarInfo"), Json::parse(R"({"years":[2026],"currentYearOk":true,"markedYears":[]})"));
+  EXPECT_EQ(OkCall("CalendarInfo"), Json::parse(R"({"years":[2026],"currentYearOk":true,"markedYears":[],"provisionalYears":[2027]})"));
   const std::string failed = ErrCall("UpdateCalendarNow");
   EXPECT_TRUE(failed.starts_with("обновление календаря: ")) << failed;
   EXPECT_TRUE(sink.Take().empty());
@@ -226,11 +226,12 @@ TEST_F(TracksTest, CalendarInfoAndUpdate) {
     calendarOnline = true;
   }
   const Json view = OkCall("UpdateCalendarNow");
-  EXPECT_EQ(view, Json::parse(R"({"years":[2026,2027],"currentYearOk":true,"markedYears":[]})"));
+  EXPECT_EQ(view, Json::parse(R"({"years":[2026,2027],"currentYearOk":true,"markedYears":[],"provisionalYears":[]})"));
   const auto events = sink.Take();
-  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].name, "calendar:changed");
   EXPECT_EQ(events[0].payload, Json::array({view}));
+  EXPECT_EQ(events[1].name, "deadlines:changed");  // plan dates follow the calendar
 }
 
 }  // namespace

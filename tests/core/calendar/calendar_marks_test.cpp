@@ -1,6 +1,7 @@
 // Days marked by hand over the production calendar, and how they meet the updates of the
 // online service and a year read from a file.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,15 +89,48 @@ TEST_F(CalendarMarksTest, MarksMoveWorkingDaysAndLeaveTheCalendarFileAlone) {
   EXPECT_EQ(cal_->MarkedYears(), std::vector<int>{2027});
 }
 
-TEST_F(CalendarMarksTest, MarksAreRefusedForUnknownKindsAndYearsWithoutData) {
+TEST_F(CalendarMarksTest, MarksAreRefusedForUnknownKindsAndYearsOutsideTheCodesWithoutData) {
   auto bad = cal_->SetDayMark(D(2026, 3, 10), "выходной");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "неизвестная отметка дня \"выходной\"");
-  auto unheld = cal_->SetDayMark(D(2031, 3, 10), "holiday");
-  ASSERT_FALSE(unheld);
-  EXPECT_EQ(unheld.error().message, "за 2031 год нет данных производственного календаря");
+  for (const int year : {1990, 2101}) {
+    auto unheld = cal_->SetDayMark(D(year, 3, 10), "holiday");
+    ASSERT_FALSE(unheld) << year;
+    EXPECT_EQ(unheld.error().message, fmt::format("за {} год нет данных производственного календаря", year));
+  }
   EXPECT_TRUE(cal_->MarkedYears().empty());
   EXPECT_FALSE(std::filesystem::exists(dir_.file("calendar-marks.json")));
+}
+
+// 2027 has no data here: its days answer from the Labour Code, and marks lie over them until the
+// year arrives, which keeps those on days it does not name and replaces the others.
+TEST_F(CalendarMarksTest, MarksOnAProvisionalYearMeetTheRealYear) {
+  ASSERT_TRUE(cal_->IsProvisional(2027));
+  for (const int year : {1991, 2100}) EXPECT_TRUE(cal_->SetDayMark(D(year, 3, 10), "holiday")) << year;
+  ASSERT_TRUE(cal_->SetDayMark(D(2027, 1, 11), "holiday"));  // a Monday after the New Year holidays
+  ASSERT_TRUE(cal_->SetDayMark(D(2027, 3, 10), "holiday"));  // a Wednesday
+  ASSERT_TRUE(cal_->SetDayMark(D(2027, 5, 10), "work"));     // the Code moves 9 May (a Sunday) here
+  EXPECT_FALSE(worked(D(2027, 1, 11)));
+  EXPECT_TRUE(worked(D(2027, 5, 10)));
+  const auto january = cal_->MonthMap(2027, 1);
+  EXPECT_TRUE(january[10].Provisional);
+  EXPECT_FALSE(january[10].Known);
+  EXPECT_EQ(january[10].Mark, "holiday");
+  reload();
+  EXPECT_FALSE(worked(D(2027, 1, 11)));
+
+  // The decree's year names 10 May as a day off and says nothing of 11 January or 10 March.
+  serve(2027, YearDocument(2027, {{1, "1,2,3,4,5,6,7,8,9,10,16,17,23,24,30,31"},
+                                  {5, "1,2,3,8,9,10,15,16,22,23,29,30"}}));
+  const auto arrived = update();
+  ASSERT_TRUE(arrived.Err);
+  EXPECT_EQ(arrived.MarksReplaced, std::vector<std::string>{"2027-05-10 (work)"});
+  EXPECT_FALSE(cal_->IsProvisional(2027));
+  EXPECT_FALSE(worked(D(2027, 1, 11)));
+  EXPECT_TRUE(worked(D(2027, 3, 9)));
+  EXPECT_FALSE(worked(D(2027, 3, 10)));
+  EXPECT_FALSE(worked(D(2027, 5, 10)));
+  EXPECT_EQ(cal_->DayMarksOf(2027), (calendar::DayMarks{{"01.11", "holiday"}, {"03.10", "holiday"}}));
 }
 
 TEST_F(CalendarMarksTest, UpdateKeepsMarksOnDaysItDoesNotNameAndWinsOnDaysItNames) {

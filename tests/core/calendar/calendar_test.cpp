@@ -120,9 +120,9 @@ TEST_F(CalendarTest, SeedThatDoesNotDecodeWritesNothing) {
   EXPECT_TRUE(cal->LoadedYears().empty());
 }
 
-// Every failed load leaves a calendar that answers Monday to Friday without data, and never
+// Every failed load leaves a calendar that answers from the Labour Code without data, and never
 // touches the file that is there.
-TEST_F(CalendarTest, FailedLoadFallsBackToMondayToFridayAndKeepsTheFile) {
+TEST_F(CalendarTest, FailedLoadFallsBackToTheLabourCodeAndKeepsTheFile) {
   const std::vector<std::string> texts = {
       "{oops",
       "",
@@ -138,7 +138,9 @@ TEST_F(CalendarTest, FailedLoadFallsBackToMondayToFridayAndKeepsTheFile) {
     EXPECT_FALSE(err);
     ASSERT_NE(cal, nullptr);
     EXPECT_TRUE(cal->LoadedYears().empty());
-    EXPECT_EQ(cal->IsWorkday(D(2026, 3, 9)), (WorkdayAnswer{true, false}));
+    // Without data the Labour Code answers: 8 March 2026 is a Sunday, so Monday the 9th is off.
+    EXPECT_EQ(cal->IsWorkday(D(2026, 3, 9)), (WorkdayAnswer{false, false}));
+    EXPECT_EQ(cal->IsWorkday(D(2026, 3, 10)), (WorkdayAnswer{true, false}));
     EXPECT_EQ(cal->IsWorkday(D(2026, 3, 7)), (WorkdayAnswer{false, false}));
     EXPECT_EQ(ReadFile(path()), text);
   }
@@ -161,7 +163,8 @@ TEST_F(CalendarTest, UnreadableFileOrUnwritableSeedFallsBack) {
   ASSERT_FALSE(err);
   EXPECT_NE(err.error().message.find(blocked), std::string::npos) << err.error().message;
   EXPECT_TRUE(cal->LoadedYears().empty());
-  EXPECT_EQ(cal->IsWorkday(D(2026, 1, 1)), (WorkdayAnswer{true, false}));
+  EXPECT_EQ(cal->IsWorkday(D(2026, 1, 1)), (WorkdayAnswer{false, false}));
+  EXPECT_EQ(cal->IsWorkday(D(2026, 1, 12)), (WorkdayAnswer{true, false}));
   EXPECT_EQ(ReadFile(dir_.path() / "data"), "not a folder");
 }
 
@@ -185,8 +188,10 @@ TEST_F(CalendarTest, IsWorkdayWithTheSeed) {
       {D(2026, 12, 31), {false, true}},                                  // Thursday, a holiday
       {D(2026, 3, 10), {true, true}},   {D(2026, 3, 7), {false, true}},  // Saturday
       {D(2026, 1, 4), {false, true}},                                    // Sunday
-      {D(2027, 1, 1), {true, false}},                                    // Friday of a year without data
+      {D(2027, 1, 1), {false, false}},   // a year without data: the Code's New Year holiday
+      {D(2027, 1, 11), {true, false}},   // and its first working day
       {D(2027, 1, 2), {false, false}},  {D(2025, 12, 31), {true, false}},
+      {D(2101, 1, 3), {true, false}},    // past the Code's years: Monday to Friday
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FormatDate(c.date));
@@ -219,11 +224,12 @@ struct StepCase {
 TEST_F(CalendarTest, NextWorkdayAndAddWorkdays) {
   const auto cal = load();
   const StepCase next[] = {
-      {D(2026, 12, 31), 1, D(2027, 1, 1)},  // into a year without data
+      {D(2026, 12, 31), 1, D(2027, 1, 11)},  // into a year without data, past the Code's holidays
       {D(2026, 1, 1), 1, D(2026, 1, 12)},   // over the New Year holidays
       {D(2026, 3, 6), 1, D(2026, 3, 10)},   // over a weekend and 9 March
       {D(2026, 3, 10), 1, D(2026, 3, 11)},  // a working day is never its own successor
-      {D(2027, 1, 1), 1, D(2027, 1, 4)},
+      {D(2027, 1, 1), 1, D(2027, 1, 11)},
+      {D(2101, 1, 1), 1, D(2101, 1, 3)},  // a Saturday, past the Code's years, to Monday
   };
   for (const auto& c : next) {
     SCOPED_TRACE(FormatDate(c.from));
@@ -235,7 +241,7 @@ TEST_F(CalendarTest, NextWorkdayAndAddWorkdays) {
       {D(2026, 1, 1), 1, D(2026, 1, 12)},
       {D(2026, 1, 1), 5, D(2026, 1, 16)},
       {D(2026, 2, 20), 1, D(2026, 2, 24)},  // across a month into a holiday
-      {D(2026, 12, 30), 2, D(2027, 1, 4)},  // across the year end
+      {D(2026, 12, 30), 2, D(2027, 1, 12)},  // across the year end
       {D(2028, 2, 25), 2, D(2028, 2, 29)},  // a leap day
   };
   for (const auto& c : add) {
@@ -266,19 +272,21 @@ TEST_F(CalendarTest, MonthMap) {
   const auto cal = loadText(kOddEntries);
   const auto march = cal->MonthMap(2026, 3);
   ASSERT_EQ(march.size(), 31u);
-  EXPECT_EQ(march[6], (DayInfo{7, true, true, false, true, ""}));     // worked Saturday
-  EXPECT_EQ(march[10], (DayInfo{11, false, false, true, true, ""}));  // holiday
-  EXPECT_EQ(march[13], (DayInfo{14, false, true, false, true, ""}));  // Saturday, not a holiday
-  EXPECT_EQ(march[15], (DayInfo{16, true, false, false, true, ""}));
+  EXPECT_EQ(march[6], (DayInfo{7, true, true, false, true, false, ""}));     // worked Saturday
+  EXPECT_EQ(march[10], (DayInfo{11, false, false, true, true, false, ""}));  // holiday
+  EXPECT_EQ(march[13], (DayInfo{14, false, true, false, true, false, ""}));  // Saturday, not a holiday
+  EXPECT_EQ(march[15], (DayInfo{16, true, false, false, true, false, ""}));
   EXPECT_EQ(Json(march[10]).dump(), R"({"day":11,"work":false,"weekend":false,"holiday":true,"known":true})");
 
+  // 2028 has no data: provisional, with the Code's 23 February (a Wednesday) off.
   const auto feb = cal->MonthMap(2028, 2);
   ASSERT_EQ(feb.size(), 29u);
   for (std::size_t i = 0; i < feb.size(); ++i) {
     EXPECT_EQ(feb[i].Day, static_cast<int>(i + 1));
     EXPECT_FALSE(feb[i].Known);
-    EXPECT_EQ(feb[i].Work, !feb[i].Weekend);
-    EXPECT_FALSE(feb[i].Holiday);
+    EXPECT_TRUE(feb[i].Provisional);
+    EXPECT_EQ(feb[i].Holiday, i == 22);
+    EXPECT_EQ(feb[i].Work, !feb[i].Weekend && i != 22);
   }
   EXPECT_TRUE(feb[25].Weekend);  // 26 February 2028 is a Saturday
   EXPECT_EQ(cal->MonthMap(2026, 2).size(), 28u);

@@ -1,8 +1,10 @@
 #include "core/calendar/xmlcalendar.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,87 @@ TEST(XMLCalendarClientTest, HostThatIsNotAHostNameIsRefused) {
     const auto body = NewXMLCalendarClient(options)->FetchYear(2026);
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error().message.rfind(host + ": ", 0), 0u) << body.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// One year in the service's two forms. The decree here: the New Year holidays, 23 February,
+// 8 March, 1, 3, 10 May, 14 June, 4 November and 31 December off; 5 March and 30 April
+// shortened; Saturday 6 November worked.
+struct TwoForms {
+  std::string xml, json;
+};
+
+TwoForms decree2027() {
+  const std::map<std::string, int> said{
+      {"01.01", 1}, {"01.02", 1}, {"01.03", 1}, {"01.04", 1}, {"01.05", 1}, {"01.06", 1}, {"01.07", 1},
+      {"01.08", 1}, {"02.23", 1}, {"03.05", 2}, {"03.08", 1}, {"04.30", 2}, {"05.01", 1}, {"05.03", 1},
+      {"05.10", 1}, {"06.14", 1}, {"11.04", 1}, {"11.06", 3}, {"12.31", 1}};
+  TwoForms out;
+  out.xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<calendar year=\"2027\" lang=\"ru\" country=\"ru\">\n"
+            "  <holidays>\n    <holiday id=\"1\" title=\"Новогодние каникулы\"/>\n  </holidays>\n  <days>\n";
+  for (const auto& [key, type] : said) out.xml += fmt::format("    <day d=\"{}\" t=\"{}\" h=\"1\"/>\n", key, type);
+  out.xml += "  </days>\n</calendar>\n";
+  std::map<int, std::string> months;
+  for (unsigned m = 1; m <= 12; ++m)
+    for (unsigned d = 1; d <= DaysInMonth(2027, m); ++d) {
+      const auto it = said.find(fmt::format("{:02}.{:02}", m, d));
+      const int type = it == said.end() ? 0 : it->second;
+      const bool off = type == 1 || (type == 0 && IsWeekend(testing::D(2027, m, d)));
+      if (!off && type != 2) continue;
+      auto& days = months[static_cast<int>(m)];
+      days += (days.empty() ? "" : ",") + std::to_string(d) + (type == 2 ? "*" : "");
+    }
+  out.json = YearDocument(2027, months);
+  return out;
+}
+
+TEST(ParseXMLCalendarFileTest, TheXmlAndJsonFormsOfAYearReadAlike) {
+  const TwoForms forms = decree2027();
+  const auto fromXml = ParseXMLCalendarFile(forms.xml);
+  ASSERT_TRUE(fromXml) << fromXml.error().message;
+  const auto fromJson = ParseXMLCalendarFile(forms.json);
+  ASSERT_TRUE(fromJson) << fromJson.error().message;
+  EXPECT_EQ(fromXml->Year, 2027);
+  EXPECT_EQ(fromXml->Data, fromJson->Data);
+  EXPECT_EQ(fromXml->Shortened, fromJson->Shortened);
+  EXPECT_EQ(fromXml->Named, fromJson->Named);
+  EXPECT_EQ(fromXml->Data.Holidays,
+            (Keys{"01.01", "01.04", "01.05", "01.06", "01.07", "01.08", "02.23", "03.08", "05.03", "05.10", "06.14",
+                  "11.04", "12.31"}));
+  EXPECT_EQ(fromXml->Data.Workdays, Keys{"11.06"});
+  EXPECT_EQ(fromXml->Shortened, (Keys{"03.05", "04.30"}));
+  // A byte-order mark is fine before either form, and blanks before JSON.
+  EXPECT_TRUE(ParseXMLCalendarFile("\xEF\xBB\xBF" + forms.xml));
+  EXPECT_TRUE(ParseXMLCalendarFile("\xEF\xBB\xBF\n\t" + forms.json));
+}
+
+TEST(ParseXMLCalendarFileTest, MalformedXmlNamesTheLineAndWhatIsWrong) {
+  const std::string head = "<calendar year=\"2027\">\n<days>\n";
+  const std::map<std::string, std::string> cases{
+      {head + "<day d=\"13.01\" t=\"1\"/></days></calendar>", "строка 3: день \"13.01\" не разобран, ожидается ММ.ДД"},
+      {head + "<day d=\"02.29\" t=\"1\"/></days></calendar>", "строка 3: день \"02.29\" не разобран, ожидается ММ.ДД"},
+      {head + "<day d=\"01.01\" t=\"5\"/></days></calendar>",
+       "строка 3: у дня 01.01 неизвестный тип t=\"5\", ожидается 1, 2 или 3"},
+      {head + "<day t=\"1\"/></days></calendar>", "строка 3: у <day> нет атрибута d"},
+      {head + "<day d=\"01.01\"/></days></calendar>", "строка 3: у <day d=\"01.01\"> нет атрибута t"},
+      {head + "<day d=\"01.01\" t=\"1\"></days></calendar>", "строка 3: XML не разобран: mismatched tag"},
+      {"<calendar><days/></calendar>", "строка 1: у <calendar> нет атрибута year"},
+      {"<calendar year=\"двадцать\"/>", "строка 1: год \"двадцать\" не разобран"},
+      {"<calendar year=\"1812\"/>", "строка 1: в файле указан год 1812 вне 1900-2999"},
+      {"<year>2027</year>", "строка 1: корневой элемент <year>, ожидается <calendar>"},
+      {"<?xml version=\"1.0\"?>\n", "строка 2: XML не разобран: no element found"},
+      {"календарь", "это не год производственного календаря: ожидается JSON или XML"},
+  };
+  for (const auto& [text, error] : cases) {
+    const auto parsed = ParseXMLCalendarFile(text);
+    ASSERT_FALSE(parsed) << text;
+    EXPECT_EQ(parsed.error().message, error) << text;
   }
 }
 

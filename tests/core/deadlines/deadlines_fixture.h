@@ -85,7 +85,7 @@ class DeadlinesTest : public StoreTest {
   CycleStep Row(std::int64_t cycle, int ord) {
     auto row = store->GetCycleStep(cycle, ord);
     EXPECT_TRUE(row) << row.error().message;
-    return row && *row ? **row : CycleStep{-1, cycle, ord, "", "", false, ""};
+    return row && *row ? **row : CycleStep{-1, cycle, ord, "", "", false, "", ""};
   }
   std::optional<TrackCycle> Open(std::int64_t trackId) {
     auto c = store->ActiveTrackCycle(trackId);

@@ -346,10 +346,10 @@ TEST_F(TrackerTest, PreviewPlansEachStepFromTheOneBeforeWithoutWriting) {
   const Track t = SimpleTrack("Черновик", {RuleStep("Начать", "start", 0, "work_day"),
                                            RuleStep("Проверить", "prev_actual", 3, "work_day"), fixed,
                                            RuleStep("Закрыть", "prev_plan", 1, "month")});
-  EXPECT_EQ(tracker->PreviewPlanDates(t, "2026-01-01", D(2026, 3, 4)),
+  EXPECT_EQ(tracker->PreviewPlanDates(t, "2026-01-01", D(2026, 3, 4)).value(),
             (std::vector<std::string>{"2026-01-12", "2026-01-15", "2026-06-13", "2026-07-13"}));
-  EXPECT_EQ(tracker->PreviewPlanDates(t, "01.01.2026", D(2026, 3, 4)).front(), "2026-03-04");
-  EXPECT_TRUE(tracker->PreviewPlanDates(SimpleTrack("Пусто", {}), "2026-01-01", D(2026, 3, 4)).empty());
+  EXPECT_EQ(tracker->PreviewPlanDates(t, "01.01.2026", D(2026, 3, 4)).value().front(), "2026-03-04");
+  EXPECT_TRUE(tracker->PreviewPlanDates(SimpleTrack("Пусто", {}), "2026-01-01", D(2026, 3, 4)).value().empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM track_cycles"), 0);
 }
 
@@ -358,18 +358,18 @@ TEST(TrackerJson, StatesAndNotesKeepTheirKeyOrderAndNullOutcomes) {
   idle.Track.Name = "Срок";
   const Json state = idle;
   EXPECT_EQ(Keys(state), (std::vector<std::string>{"track", "running", "cycleId", "curOrd", "stepTitle",
-                                                   "planDate", "daysLeft", "outcomes"}));
+                                                   "planDate", "daysLeft", "outcomes", "provisional"}));
   EXPECT_TRUE(state["outcomes"].is_null());
   EXPECT_EQ(state["track"]["steps"].dump(), "[]");
   idle.Outcomes = std::vector<Outcome>{};
   EXPECT_EQ(Json(idle)["outcomes"].dump(), "[]");
 
   StepNote note{-1230102, 0,  -123,        "Напомнить",  2, "Второй",
-                "",       "", "Позвонить", "2026-03-02", 0, std::nullopt};
+                "",       "", "Позвонить", "2026-03-02", 0, std::nullopt, ""};
   const Json j = note;
   EXPECT_EQ(Keys(j), (std::vector<std::string>{"cycleId", "ord", "trackId", "trackName", "profileId",
                                                "profileName", "stepTitle", "stepDescr", "text", "targetDate",
-                                               "daysLeft", "outcomes"}));
+                                               "daysLeft", "outcomes", "kind"}));
   EXPECT_TRUE(j["outcomes"].is_null());
   auto back = Decode<StepNote>(j);
   ASSERT_TRUE(back) << back.error().message;
