@@ -149,7 +149,12 @@ void X11Monitors::run() {
         if (atom == workAreaAtom_ || atom == currentDesktopAtom_) changed = true;
       }
     }
-    if (changed) refresh();
+    // The refresh's round trips may read further events into Xlib's queue, where poll() cannot
+    // see them: look at the queue again before waiting on the socket.
+    if (changed) {
+      refresh();
+      continue;
+    }
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents & POLLIN) return;

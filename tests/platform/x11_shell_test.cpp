@@ -70,6 +70,21 @@ class BottomDock {
   BottomDock(const BottomDock&) = delete;
   BottomDock& operator=(const BottomDock&) = delete;
   [[nodiscard]] bool mapped() const { return display_ && window_; }
+  // The root window's _NET_WORKAREA as the server holds it now, for a failure's message.
+  [[nodiscard]] std::string rootWorkArea() const {
+    if (!display_) return "?";
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_WORKAREA", False), 0,
+                           4, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success && data) {
+      for (unsigned long i = 0; i < count; ++i) out += std::to_string(reinterpret_cast<long*>(data)[i]) + " ";
+      XFree(data);
+    }
+    return out;
+  }
 
  private:
   Display* display_;
@@ -126,7 +141,7 @@ TEST_F(X11ShellTest, MonitorsAndWorkAreasFollowTheServersChanges) {
     const BottomDock taskBar(40);
     ASSERT_TRUE(taskBar.mapped());
     ASSERT_TRUE(waitUntil([&] { return monitors.WorkArea() == Rect{0, 0, 1920, 1040}; }))
-        << "work area " << monitors.WorkArea().Bottom;
+        << "work area bottom " << monitors.WorkArea().Bottom << ", root's _NET_WORKAREA " << taskBar.rootWorkArea();
     list = sortedById();
     EXPECT_EQ(list[0].Work, (Rect{0, 0, 960, 1040}));
     EXPECT_EQ(list[1].Work, (Rect{960, 0, 1920, 1040}));
