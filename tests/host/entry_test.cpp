@@ -210,7 +210,12 @@ TEST_F(VelmoraRun, FirstRunFillsAnEmptyFolderAndASecondRunChangesNothing) {
     EXPECT_TRUE(fs::is_regular_file(dataDir() / name)) << name;
   EXPECT_TRUE(fs::is_directory(dataDir() / "templates"));
   const std::string log = ReadFile(dataDir() / "log.txt");
-  EXPECT_TRUE(std::regex_match(log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d INFO  запуск Velmora\n)"))) << log;
+  // The start, and whether this year or the next is answered from the Labour Code for want of data.
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d INFO  запуск Velmora\n)"
+                      R"((\d{4}/\d\d/\d\d \d\d:\d\d:\d\d INFO  календарь на \d{4} год предварительный: праздники по ТК РФ, )"
+                      R"(переносы ещё не утверждены\n)*)")))
+      << log;
   EXPECT_TRUE(first.err.empty()) << first.err;
 
   const std::string config = ReadFile(dataDir() / "config.json");
@@ -282,7 +287,7 @@ TEST_F(VelmoraRun, CalendarIsSeededAndABrokenFileIsLoggedAndKept) {
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(ReadFile(calendar), "{\"years\": ");
   const std::string log = ReadFile(dataDir() / "log.txt");
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR календарь: .+ \(фолбэк пн-пт\)\n)")))
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d ERROR календарь: .+ \(праздники по ТК РФ\)\n)")))
       << log;
 }
 

@@ -246,3 +246,56 @@ describe('deadlines tab', () => {
     assert.equal((await fetch(url.replace(/token=.*/, 'token=0'))).status, 401);
   });
 });
+
+// Late December: a deadline counted into 2027, which has no calendar data yet.
+describe('a year without calendar data', () => {
+  const DECEMBER = '2026-12-24 10:00:00';
+  let app;
+  let browser;
+  let page;
+
+  before(async () => {
+    app = await startVelmora({ now: DECEMBER });
+    const id = await call(app, 'SaveTrack', {
+      name: 'Отчёт', mode: 'simple', notifyTime: '09:00', active: true,
+      steps: [{ title: 'Сдать отчёт', anchor: 'start', offsetN: 5, offsetUnit: 'work_day' }],
+    });
+    await call(app, 'StartTrack', id, '2026-12-28');
+    browser = await launchBrowser();
+    page = await openPanel(browser, app, { now: DECEMBER });
+    await page.click('.tab[data-tab="deadlines"]');
+  });
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('is provisional on the card and in the month, and the real year moves the deadline', async () => {
+    const card = page.locator('#trackList .track-card', { hasText: 'Отчёт' });
+    await waitText(page, '#trackList .track-card .provisional', 'срок рассчитан по предварительному календарю');
+    assert.match(await card.textContent(), /к 13\.01\.2027/);
+
+    const view = page.locator('#deadlineCalendar');
+    await showMonth(view, '2027-01-01');
+    await waitText(page, '#deadlineCalendar .cal-note',
+      'Календарь на 2027 год предварительный: праздники по ТК РФ, переносы ещё не утверждены');
+    assert.match(await view.locator('.cal-day[data-date="2027-01-05"]').getAttribute('class'), /\bholiday\b/);
+
+    // The decree's year, in the XML form, moves 2 January to Monday 11 January.
+    const days = ['01.01', '01.02', '01.03', '01.04', '01.05', '01.06', '01.07', '01.08', '01.11'];
+    const xml = '<calendar year="2027"><days>' + days.map((d) => `<day d="${d}" t="1"/>`).join('') + '</days></calendar>';
+    await call(app, 'ImportCalendarText', xml);
+    await waitText(page, '#inlineNotifs .notif-card.notice li',
+      'срок «Отчёт» перенесён с 13.01.2027 на 14.01.2027: изменён производственный календарь');
+    await waitText(page, '#deadlineCalendar .cal-note', '');
+    assert.equal(await page.locator('#deadlineCalendar .cal-note').isHidden(), true);
+    await page.waitForFunction(() => /к 14\.01\.2027/.test(document.querySelector('#trackList .track-card')?.textContent || ''));
+    assert.equal(await card.locator('.provisional').count(), 0);
+    await page.screenshot({ path: `${process.env.VELMORA_SHOTS || '/tmp'}/provisional-moved.png` });
+
+    await page.locator('#inlineNotifs .notif-card.notice [data-act="close"]').click();
+    await page.waitForFunction(() => !document.querySelector('#inlineNotifs .notif-card'));
+    assert.deepEqual(page.pageErrors, []);
+  });
+});
