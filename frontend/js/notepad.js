@@ -37,7 +37,8 @@ function rowHtml(note) {
     '<div class="note-title">' + esc(note.title) + '</div>' +
     '<div class="note-time">' + esc(note.updatedAt) + '</div>' +
     '</div>' +
-    '<button type="button" class="note-del" data-act="delete" title="Удалить">✕</button>' +
+    '<button type="button" class="note-del" data-act="delete" title="Удалить" aria-label="Удалить запись «' +
+    esc(note.title) + '»">✕</button>' +
     '</div>'
   );
 }

@@ -12,6 +12,16 @@ export function help(tip) {
 }
 
 // ---- modal box -----------------------------------------------------------------------------
+//
+// A modal box is a dialog for a screen reader (named by its heading), keeps the keyboard inside
+// itself while open (Tab and Shift+Tab go round its controls), closes on Escape through its own
+// cancel or close button, and gives the focus back to the control that opened it.
+
+var FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]):not([type="hidden"]), select:not([disabled]), ' +
+  'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+var CANCEL = '[data-act="cancel"], [data-act="close"], [data-kind="cancel"]';
+var modalSeq = 0;
+var opener = null; // the element focused before the open box, to be focused again after it
 
 function overlay() {
   return document.getElementById('overlay');
@@ -22,16 +32,69 @@ function closeModal() {
   if (!o) return;
   o.hidden = true;
   o.textContent = '';
+  var back = opener;
+  opener = null;
+  if (back && back.isConnected && typeof back.focus === 'function') back.focus();
 }
+
+function focusables(box) {
+  return Array.prototype.filter.call(box.querySelectorAll(FOCUSABLE), function (el) {
+    return el.offsetParent !== null || el === document.activeElement;
+  });
+}
+
+function onOverlayKey(e) {
+  var o = overlay();
+  var box = o && !o.hidden ? o.querySelector('.modal') : null;
+  if (!box) return;
+  if (e.key === 'Escape') {
+    var cancel = box.querySelector(CANCEL);
+    if (!cancel) return;
+    e.preventDefault();
+    e.stopPropagation();
+    cancel.click();
+    return;
+  }
+  if (e.key !== 'Tab') return;
+  var items = focusables(box);
+  if (!items.length) {
+    e.preventDefault();
+    return;
+  }
+  var first = items[0];
+  var last = items[items.length - 1];
+  var inside = box.contains(document.activeElement);
+  if (e.shiftKey && (document.activeElement === first || !inside)) {
+    e.preventDefault();
+    last.focus();
+  } else if (!e.shiftKey && (document.activeElement === last || !inside)) {
+    e.preventDefault();
+    first.focus();
+  }
+}
+
+document.addEventListener('keydown', onOverlayKey, true);
 
 export function modal(html) {
   var o = overlay();
   var box = document.createElement('div');
   box.className = 'modal';
+  box.setAttribute('role', 'dialog');
+  box.setAttribute('aria-modal', 'true');
   box.innerHTML = html;
+  var heading = box.querySelector('h3');
+  if (heading) {
+    heading.id = heading.id || 'modalTitle' + ++modalSeq;
+    box.setAttribute('aria-labelledby', heading.id);
+  }
+  // A box that replaces another keeps the first opener: closing returns to where the user was.
+  if (o.hidden || !opener) opener = document.activeElement;
   o.textContent = '';
   o.appendChild(box);
   o.hidden = false;
+  // Until the caller focuses a control of its own, the box itself holds the focus.
+  box.tabIndex = -1;
+  box.focus();
   return {
     box: box,
     close: function () {
@@ -64,8 +127,10 @@ export function ask(title, body, okLabel, focusCancel) {
   });
 }
 
+// The confirmation of a destructive action (deleting, stopping, resetting): «Отмена» has the
+// focus, so that a stray Enter destroys nothing.
 export function confirm(text, okLabel) {
-  return ask('Подтверждение', '<p class="modal-text">' + esc(text) + '</p>', okLabel || 'Удалить');
+  return ask('Подтверждение', '<p class="modal-text">' + esc(text) + '</p>', okLabel || 'Удалить', true);
 }
 
 export function prompt(title, value) {

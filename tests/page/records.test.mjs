@@ -304,6 +304,39 @@ describe('notepad tab', () => {
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
   });
 
+  test('a delete box keeps the keyboard inside, starts on «Отмена» and gives the focus back', async () => {
+    await page.locator('#notesBox .note-row').first().waitFor();
+    const count = await page.locator('#notesBox .note-row').count();
+    const del = page.locator('#notesBox .note-row [data-act="delete"]').first();
+    await del.focus();
+    await page.keyboard.press('Enter');
+    const box = page.locator('#overlay .modal[role="dialog"][aria-modal="true"]');
+    await box.waitFor();
+    assert.equal(await box.evaluate((b) => document.getElementById(b.getAttribute('aria-labelledby'))?.textContent), 'Подтверждение');
+    const focused = () => page.evaluate(() => document.activeElement?.dataset?.act || document.activeElement?.tagName);
+    assert.equal(await focused(), 'cancel');
+    // Round the box's two buttons and back, never out of it.
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'ok');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'cancel');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'ok');
+    await page.keyboard.press('Shift+Tab');
+    // A stray Enter on «Отмена» deletes nothing.
+    await page.keyboard.press('Enter');
+    await box.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('#notesBox .note-row').count(), count);
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset?.act), 'delete');
+    // Escape answers «Отмена» as well, and the focus comes back again.
+    await page.keyboard.press('Enter');
+    await box.waitFor();
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset?.act), 'delete');
+    assert.equal((await call(app, 'ListNotes')).length, count);
+  });
+
   test('a profile switch right after a keystroke saves the text into the note of its own profile', async () => {
     await newNote('Черновик');
     const [draft] = await call(app, 'ListNotes');
