@@ -52,6 +52,28 @@ export function settleTime(el, previous, empty) {
   return value;
 }
 
+// ---- dates -----------------------------------------------------------------------------------
+
+// A date is typed as text DD.MM.YYYY for the same reason: <input type="date"> shows an English
+// system's MM/DD/YYYY.
+export function dateFieldHtml(iso, attrs) {
+  return '<input type="text" class="input date" inputmode="numeric" maxlength="10" placeholder="ДД.ММ.ГГГГ"' +
+    ' spellcheck="false" autocomplete="off" value="' + esc(iso ? fmtDate(iso) : '') + '"' + (attrs ? ' ' + attrs : '') + '>';
+}
+
+// "5.2.2026", "05.02.2026", "05/02/2026" as "2026-02-05"; '' for an empty text; null for
+// anything that is not a date of the calendar.
+export function parseShownDate(text) {
+  var typed = String(text === undefined || text === null ? '' : text).trim();
+  if (!typed) return '';
+  var m = /^(\d{1,2})[./-](\d{1,2})[./-](\d{4})$/.exec(typed);
+  if (!m) return null;
+  var d = Number(m[1]), mo = Number(m[2]), y = Number(m[3]);
+  var date = new Date(Date.UTC(y, mo - 1, d));
+  if (y < 1 || date.getUTCFullYear() !== y || date.getUTCMonth() !== mo - 1 || date.getUTCDate() !== d) return null;
+  return m[3] + '-' + pad2(mo) + '-' + pad2(d);
+}
+
 // YYYY-MM-DD as DD.MM.YYYY; "—" for no date.
 export function fmtDate(iso) {
   if (iso === undefined || iso === null || iso === '') return '—';

@@ -8,7 +8,7 @@
 // whole list at once and restyles only that line: a redraw would close nothing, but it would
 // throw away the focus and scroll of a user ticking items one after another.
 
-import { $, app, errToast, esc, fmtDate, on, todayISO } from './common.js';
+import { $, app, dateFieldHtml, errToast, esc, fmtDate, on, parseShownDate, toast, todayISO } from './common.js';
 import { confirm, help, modal } from './ui.js';
 
 var docs = []; // the Doc list last drawn, newest request first
@@ -253,7 +253,7 @@ function openEditor(doc) {
   var m = modal(
     '<h3>' + (isNew ? 'Новая запись' : 'Запись') + '</h3>' +
       '<div class="field"><label class="field-label">Дата запроса</label>' +
-      '<input type="date" class="input" data-f="date" value="' + esc(rec.requestDate) + '"></div>' +
+      dateFieldHtml(rec.requestDate, 'data-f="date"') + '</div>' +
       '<div class="field"><label class="field-label">Наименование</label>' +
       '<input type="text" class="input" data-f="title" placeholder="Запрос в ООО «Ромашка»" value="' + esc(rec.title) + '"></div>' +
       '<div class="field"><label class="field-label">Описание</label>' +
@@ -303,12 +303,18 @@ function openEditor(doc) {
           .filter(function (item) {
             return item.text !== '';
           });
+        var typedDate = box.querySelector('[data-f="date"]').value;
+        var requestDate = parseShownDate(typedDate);
+        if (requestDate === null) {
+          toast('дата запроса «' + typedDate.trim() + '» не разобрана: ожидается ДД.ММ.ГГГГ', 'err');
+          return;
+        }
         saving = true;
         app()
           .SaveDoc({
             id: rec.id,
             profileId: rec.profileId || 0,
-            requestDate: box.querySelector('[data-f="date"]').value,
+            requestDate: requestDate,
             title: box.querySelector('[data-f="title"]').value.trim(),
             descr: box.querySelector('[data-f="descr"]').value,
             received: !!rec.received,

@@ -96,7 +96,8 @@ describe('documents tab', () => {
       await page.click('#btnNewDoc');
       const box = page.locator('#overlay .modal');
       await waitText(page, '#overlay .modal h3', 'Новая запись');
-      assert.equal(await box.locator('[data-f="date"]').inputValue(), '2026-01-20');
+      // DD.MM.YYYY whatever the system's locale.
+      assert.equal(await box.locator('[data-f="date"]').inputValue(), '20.01.2026');
       assert.equal(await box.locator('[data-f="title"]').evaluate((el) => el === document.activeElement), true);
       await box.locator('[data-f="title"]').fill('Запрос в банк');
       await box.locator('[data-f="date"]').fill('');
@@ -106,8 +107,24 @@ describe('documents tab', () => {
       );
       assert.equal(await box.isVisible(), true);
       assert.equal(await box.locator('[data-f="title"]').inputValue(), 'Запрос в банк');
+      for (const typed of ['31.02.2026', '2026-01-20', '20.01']) {
+        await box.locator('[data-f="date"]').fill(typed);
+        assert.equal(
+          await toastAfter(page, 'err', () => box.locator('[data-act="save"]').click()),
+          `дата запроса «${typed}» не разобрана: ожидается ДД.ММ.ГГГГ`,
+        );
+      }
       await box.locator('[data-act="cancel"]').click();
       assert.deepEqual(await call(app, 'ListDocs'), []);
+
+      await page.click('#btnNewDoc');
+      await box.locator('[data-f="title"]').fill('Запрос в налоговую');
+      await box.locator('[data-f="date"]').fill('5.2.2026');
+      await box.locator('[data-act="save"]').click();
+      await box.waitFor({ state: 'detached' });
+      const [saved] = await call(app, 'ListDocs');
+      assert.equal(saved.requestDate, '2026-02-05');
+      await call(app, 'DeleteDoc', saved.id);
     });
 
     test('blank checklist items are dropped; ticking an item stores the whole list without a redraw', async () => {
