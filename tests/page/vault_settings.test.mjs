@@ -247,6 +247,23 @@ describe('settings tab', () => {
     assert.equal(saved.hotkey, 'Ctrl+Alt+K');
     assert.equal(saved.monitorId, '', 'saving moves the panel to the primary monitor');
     await page.waitForFunction(() => document.getElementById('setHotkey').value === 'Ctrl+Alt+K');
+
+    // A long changelog at the bottom of the tab: scrolled down to its end, the save bar is still
+    // in view.
+    await page.evaluate(() => {
+      const box = document.getElementById('updateBox');
+      box.hidden = false;
+      box.textContent = 'Что нового\n'.repeat(200);
+      box.style.whiteSpace = 'pre-line';
+      box.scrollIntoView({ block: 'end' });
+    });
+    const bar = await page.locator('#btnSaveSettings').boundingBox();
+    const viewport = page.viewportSize();
+    assert.ok(bar && bar.y >= 0 && bar.y + bar.height <= viewport.height, JSON.stringify(bar));
+    assert.equal(await page.evaluate(() => {
+      const r = document.getElementById('btnSaveSettings').getBoundingClientRect();
+      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)?.id;
+    }), 'btnSaveSettings');
   });
 
   test('moving the first tab down reorders the tab bar at once and stores the order', async () => {
