@@ -48,9 +48,11 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   platform::HeadlessDesktop desktop(
       [&spool = **downloads](const std::string& name) { return spool.Reserve(name); }, &folders);
 
-  const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
+  const UpdateOptions updateOptions = UpdateOptionsFromEnv(startup.environment());
+  const auto updates = NewUpdateSource(updateOptions);
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(), desktop.desktop(),
-                  startup.clock(), AppTimingFor(startup.environment()), updates.get()});
+                  startup.clock(), AppTimingFor(startup.environment()), updates.get(), nullptr,
+                  updateOptions.Channel});
   serve::ServeEventSink events;
   app.Attach(&events);
   // Quitting is the same as the user's Ctrl+C: it ends the server's wait.

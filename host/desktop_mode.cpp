@@ -179,10 +179,11 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   LateWindowFinder windows;
   X11HotkeyRegistrar hotkeys;  // outlives the App, which lets the combination go at shutdown
   linux_platform::XdgUserFolders folders(startup.environment().home, startup.environment().xdgConfigHome);
-  const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
+  const UpdateOptions updateOptions = UpdateOptionsFromEnv(startup.environment());
+  const auto updates = NewUpdateSource(updateOptions);
   App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
                   platform::Desktop{dialogs, *monitors, clipboard, shell, autostart, windows, folders}, startup.clock(),
-                  AppTimingFor(startup.environment()), updates.get(), pointer.get()});
+                  AppTimingFor(startup.environment()), updates.get(), pointer.get(), updateOptions.Channel});
   app.hotkey().setRegistrar(&hotkeys);
   const AssetRouter router(*assets, app, TemplateServerOf(app));
 

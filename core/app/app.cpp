@@ -42,7 +42,8 @@ App::App(AppDeps deps)
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval,
                  [this](const LocalTime& now) { backup_.dailyBackup(now); }),
       checks_(ctx_),
-      settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates),
+      settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates,
+                deps.updateChannel),
       operations_(catalogue()) {
   for (const Operation& op : operations_)
     if (op.call) byName_.emplace(op.name, &op);

@@ -83,6 +83,8 @@ struct AppDeps {
   UpdateSource* updates = nullptr;  // the update service; none: CheckUpdate says it is not set
   // The pointer the edge watcher reads; none: no edge watcher (browser mode).
   platform::Pointer* pointer = nullptr;
+  // Where updates come from, for the settings tab (see UpdateOptionsFromEnv).
+  UpdateChannel updateChannel = UpdateChannel::none;
 };
 
 // Thread contract: Call and the parts' operations may run on any thread, many at once.

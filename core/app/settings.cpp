@@ -23,17 +23,19 @@ void to_json(Json& j, const SettingsView& v) {
   j["dataDir"] = v.DataDir;
   j["monitors"] = Json::array();
   for (const platform::Monitor& m : v.Monitors) j["monitors"].push_back(m);
+  j["updates"] = UpdateChannelName(v.Updates);
 }
 
 SettingsOps::SettingsOps(AppContext& ctx, PanelOps& panel, HotkeyControl& hotkey, CalendarOps& calendar,
                          std::function<void()> startCalendarUpdate, UpdateSource* updates,
-                         std::string running)
+                         UpdateChannel channel, std::string running)
     : ctx_(ctx),
       panel_(panel),
       hotkey_(hotkey),
       calendar_(calendar),
       startCalendarUpdate_(std::move(startCalendarUpdate)),
       updates_(updates),
+      channel_(channel),
       running_(std::move(running)) {}
 
 SettingsView SettingsOps::GetSettings() {
@@ -46,6 +48,7 @@ SettingsView SettingsOps::GetSettings() {
   view.ProvisionalYears = std::move(calendar.ProvisionalYears);
   view.DataDir = ctx_.paths.DataDir();
   view.Monitors = ctx_.desktop.monitors.EnumMonitors();
+  view.Updates = channel_;
   return view;
 }
 
@@ -78,6 +81,7 @@ Status SettingsOps::SetTabOrder(const std::vector<std::string>& keys) {
 }
 
 Result<UpdateInfo> SettingsOps::CheckUpdate() {
+  if (channel_ == UpdateChannel::packages) return Fail(std::string(kUpdatesFromPackages));
   return CheckForUpdate(updates_, running_);
 }
 

@@ -28,6 +28,7 @@ struct SettingsView {
   std::vector<int> ProvisionalYears;        // "provisionalYears": this year and the next without data
   std::string DataDir;                      // "dataDir"
   std::vector<platform::Monitor> Monitors;  // "monitors"
+  UpdateChannel Updates = UpdateChannel::none;  // "updates": "service", "packages" or "none"
 };
 void to_json(Json& j, const SettingsView& v);
 
@@ -36,10 +37,11 @@ void to_json(Json& j, const SettingsView& v);
 class SettingsOps {
  public:
   // startCalendarUpdate starts the background calendar refresh; updates is the update
-  // service (nullptr: none); running is the version of this program.
+  // service (nullptr: none) and channel where updates come from; running is the version of
+  // this program.
   SettingsOps(AppContext& ctx, PanelOps& panel, HotkeyControl& hotkey, CalendarOps& calendar,
               std::function<void()> startCalendarUpdate, UpdateSource* updates,
-              std::string running = VELMORA_VERSION);
+              UpdateChannel channel = UpdateChannel::service, std::string running = VELMORA_VERSION);
 
   // The settings in use with the facts of the machine; never fails.
   SettingsView GetSettings();
@@ -52,7 +54,8 @@ class SettingsOps {
   Status SaveSettings(config::Settings settings);
   // Stores the tab order as given and writes config.json. No event.
   Status SetTabOrder(const std::vector<std::string>& keys);
-  // Asks the update service whether a version newer than this one exists.
+  // Asks the update service whether a version newer than this one exists; a program updated
+  // with the system's packages answers kUpdatesFromPackages instead.
   Result<UpdateInfo> CheckUpdate();
   // The monitors of the desktop in the system's order (the panel's monitor is chosen among
   // them).
@@ -67,6 +70,7 @@ class SettingsOps {
   CalendarOps& calendar_;
   std::function<void()> startCalendarUpdate_;
   UpdateSource* updates_;
+  const UpdateChannel channel_;
   const std::string running_;
   std::mutex saveMu_;  // serialises SaveSettings and SetTabOrder from the change to the last step
 };

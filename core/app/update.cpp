@@ -31,10 +31,32 @@ void to_json(Json& j, const UpdateInfo& v) {
            {"download_url", v.DownloadURL}};
 }
 
-UpdateOptions UpdateOptionsFromEnv(const paths::Environment& env) {
+std::string_view UpdateChannelName(UpdateChannel channel) {
+  switch (channel) {
+    case UpdateChannel::service:
+      return "service";
+    case UpdateChannel::packages:
+      return "packages";
+    case UpdateChannel::none:
+      break;
+  }
+  return "none";
+}
+
+std::string_view BuiltUpdateURL() { return VELMORA_BUILT_UPDATE_URL; }
+
+UpdateOptions UpdateOptionsFromEnv(const paths::Environment& env, std::string_view builtURL) {
   UpdateOptions options;
   options.URL = Trim(env.updateURL);
   options.CABundle = Trim(env.updateCA);
+  if (!options.URL.empty()) {
+    options.Channel = UpdateChannel::service;
+  } else if (paths::IsSystemInstall(env.exeDir)) {
+    options.Channel = UpdateChannel::packages;
+  } else if (!Trim(builtURL).empty()) {
+    options.URL = Trim(builtURL);
+    options.Channel = UpdateChannel::service;
+  }
   return options;
 }
 

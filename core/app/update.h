@@ -36,15 +36,29 @@ inline constexpr std::string_view kNoUpdateService = "адрес службы о
 // Bodies longer than this are not read; the document is a few kilobytes.
 inline constexpr std::size_t kUpdateMaxBody = std::size_t{256} * 1024;
 
+// Where this copy's updates come from: the maker's service, the system's packages (a program
+// the package manager installed is updated with them, never by itself), or nowhere.
+enum class UpdateChannel : std::uint8_t { none, service, packages };
+// "none", "service", "packages", as the settings view says it.
+std::string_view UpdateChannelName(UpdateChannel channel);
+
+inline constexpr std::string_view kUpdatesFromPackages = "обновления устанавливаются вместе с пакетами системы";
+
 struct UpdateOptions {
   std::string URL;       // the service's document; empty: no service
   std::string CABundle;  // a PEM file of trusted authorities; empty: the system's store
   std::chrono::milliseconds Timeout{15000};
+  UpdateChannel Channel = UpdateChannel::none;
 };
 
-// URL from VELMORA_UPDATE_URL and CABundle from VELMORA_UPDATE_CA, as the environment held
-// them at start, each trimmed (empty or unset: none).
-UpdateOptions UpdateOptionsFromEnv(const paths::Environment& env);
+// The address a build may set (the CMake cache variable VELMORA_UPDATE_URL); empty by default.
+std::string_view BuiltUpdateURL();
+
+// URL from VELMORA_UPDATE_URL, else the build's own; CABundle from VELMORA_UPDATE_CA; each as
+// the environment held them at start, trimmed. The channel: the service when the variable is
+// set (whatever the installation), else the system's packages for a program installed into the
+// system (paths::IsSystemInstall), else the service when the build set an address, else none.
+UpdateOptions UpdateOptionsFromEnv(const paths::Environment& env, std::string_view builtURL = BuiltUpdateURL());
 
 // The libcurl source (see HttpsGet): certificates always verified, https only.
 std::unique_ptr<UpdateSource> NewUpdateSource(UpdateOptions options);

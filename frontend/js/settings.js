@@ -124,6 +124,7 @@ export function load() {
       $('setAutoBackup').checked = view.autoBackup !== false;
       $('dataDir').textContent = 'Данные: ' + (view.dataDir || '');
       drawCalendar(view.calendarYears, view.currentYearOk, view.provisionalYears);
+      drawUpdateChannel(view.updates);
       app()
         .VaultLockEnabled()
         .then(
@@ -192,6 +193,19 @@ function updateCalendar() {
     .then(function () {
       b.textContent = 'Обновить';
     });
+}
+
+// Where updates come from: a program the system's packages installed is updated with them,
+// and a copy without an update service has nothing to ask.
+var UPDATE_CHANNEL_TEXT = {
+  packages: 'обновления устанавливаются вместе с пакетами системы (apt)',
+  none: 'служба обновлений не настроена',
+};
+
+function drawUpdateChannel(channel) {
+  var text = UPDATE_CHANNEL_TEXT[channel];
+  $('btnCheckUpdate').hidden = !!text;
+  if (text) $('updateStatus').textContent = text;
 }
 
 function checkUpdate() {

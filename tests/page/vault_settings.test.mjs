@@ -248,6 +248,11 @@ describe('settings tab', () => {
     assert.equal(saved.monitorId, '', 'saving moves the panel to the primary monitor');
     await page.waitForFunction(() => document.getElementById('setHotkey').value === 'Ctrl+Alt+K');
 
+    // This copy has no update service: the tab says so instead of offering a check that fails.
+    assert.equal((await call(app, 'GetSettings')).updates, 'none');
+    await waitText(page, '#updateStatus', 'служба обновлений не настроена');
+    assert.equal(await page.locator('#btnCheckUpdate').isHidden(), true);
+
     // A long changelog at the bottom of the tab: scrolled down to its end, the save bar is still
     // in view.
     await page.evaluate(() => {

@@ -106,8 +106,12 @@ class LoggedTab final : public EdgeTab {
 
 class FakeUpdates final : public UpdateSource {
  public:
-  Result<std::string> FetchLatest() override { return answer; }
+  Result<std::string> FetchLatest() override {
+    ++calls;
+    return answer;
+  }
   Result<std::string> answer = std::string("{}");
+  int calls = 0;  // bound calls run on this thread in these tests
 };
 
 class SettingsTest : public AppTest {
@@ -118,11 +122,12 @@ class SettingsTest : public AppTest {
   }
 
   // The App over the logged desktop parts and the fake update service.
-  void Rebuild(UpdateSource* source = nullptr) {
+  void Rebuild(UpdateSource* source = nullptr, UpdateChannel channel = UpdateChannel::none) {
     app.reset();
     const platform::Desktop desktop{fake.dialogs, fake.monitors, fake.clipboard, fake.shell,
                                     autostart,    fake.windows,  fake.folders};
-    app = std::make_unique<App>(AppDeps{config, *store, *calendar, *paths, desktop, clock, timing, source});
+    app = std::make_unique<App>(
+        AppDeps{config, *store, *calendar, *paths, desktop, clock, timing, source, nullptr, channel});
     app->Attach(&sink);
     app->hotkey().setRegistrar(&hotkeys);
     app->panel().setEdgeSwitches(&edge);
@@ -389,7 +394,8 @@ TEST_F(SettingsTest, GetSettingsAddsTheLiveFacts) {
   for (const auto& [key, value] : view.items()) keys.push_back(key);
   EXPECT_EQ(keys, (Names{"theme", "hotkey", "autostart", "calendarAutoUpdate", "edgeShow", "monitorId",
                          "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden", "autoBackup", "autostartActual",
-                         "calendarYears", "currentYearOk", "provisionalYears", "dataDir", "monitors"}));
+                         "calendarYears", "currentYearOk", "provisionalYears", "dataDir", "monitors", "updates"}));
+  EXPECT_EQ(view["updates"], "none");
   EXPECT_FALSE(view["autostart"].get<bool>());
   EXPECT_TRUE(view["autostartActual"].get<bool>());
   EXPECT_EQ(view["calendarYears"], Json(calendar->LoadedYears()));
@@ -417,6 +423,11 @@ TEST_F(SettingsTest, SetTabOrderStoresTheListAsGiven) {
 
 TEST_F(SettingsTest, CheckUpdateWithoutAServiceSaysSo) {
   EXPECT_EQ(ErrCall("CheckUpdate"), "адрес службы обновлений не задан");
+  // A program the system's packages installed never asks a service, even one it was given.
+  Rebuild(&updates, UpdateChannel::packages);
+  EXPECT_EQ(OkCall("GetSettings")["updates"], "packages");
+  EXPECT_EQ(ErrCall("CheckUpdate"), "обновления устанавливаются вместе с пакетами системы");
+  EXPECT_EQ(updates.calls, 0);
 }
 
 TEST_F(SettingsTest, CheckUpdateComparesWithTheRunningVersion) {

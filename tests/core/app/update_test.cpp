@@ -106,5 +106,33 @@ TEST(UpdateSource, AddressFromTheEnvironment) {
   EXPECT_EQ(UpdateOptionsFromEnv(env).CABundle, "/etc/ca.pem");
 }
 
+// Where updates come from: the variable first (tests point a system-installed copy at a
+// service too), then the system's packages for an installed program, then the build's address.
+TEST(UpdateSource, ChannelByInstallationAndAddress) {
+  struct Case {
+    std::string exeDir, variable, built;
+    UpdateChannel channel;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"/home/me/velmora", "", "", UpdateChannel::none, ""},
+      {"/home/me/velmora", "", " https://built.example/u.json ", UpdateChannel::service, "https://built.example/u.json"},
+      {"/usr/bin", "", "https://built.example/u.json", UpdateChannel::packages, ""},
+      {"/opt/velmora", "", "", UpdateChannel::packages, ""},
+      {"/usr/bin", "https://env.example/u.json", "https://built.example/u.json", UpdateChannel::service,
+       "https://env.example/u.json"},
+  };
+  for (const Case& c : cases) {
+    paths::Environment env;
+    env.exeDir = c.exeDir;
+    env.updateURL = c.variable;
+    const UpdateOptions options = UpdateOptionsFromEnv(env, c.built);
+    EXPECT_EQ(options.Channel, c.channel) << c.exeDir << " " << c.variable << " " << c.built;
+    EXPECT_EQ(options.URL, c.url) << c.exeDir;
+  }
+  EXPECT_EQ(UpdateChannelName(UpdateChannel::packages), "packages");
+  EXPECT_EQ(BuiltUpdateURL(), "");  // this build sets none
+}
+
 }  // namespace
 }  // namespace velmora
