@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "core/app/app.h"
-#include "core/app/events.h"
 #include "core/logging/logging.h"
 #include "host/common/asset_router.h"
+#include "host/common/tray_menu.h"
+#include "host/common/worker_pool.h"
 #include "host/gtk/display.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_edge_tab.h"
@@ -20,7 +21,6 @@
 #include "host/gtk/gtk_tray.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/panel_host.h"
-#include "host/gtk/worker_pool.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/clipboard_gtk.h"
@@ -82,32 +82,9 @@ gboolean quitOnSignal(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-// The tray's menu wired to the App; every entry runs on the shell's worker threads.
-gtk::TrayActions trayActions(App& app) {
-  return {
-      .showPanel = [&app] { app.panel().ShowPanel(); },
-      .openConfig =
-          [&app] {
-            if (auto opened = app.Call("OpenConfigFile", Json::array()); !opened)
-              logging::Errorf("открытие конфига: {}", opened.error().message);
-          },
-      .openSettings =
-          [&app] {
-            app.panel().ShowPanel();
-            app.context().emit(Event::OpenSettings);
-          },
-      .openAppLocation =
-          [&app] {
-            if (auto opened = app.Call("OpenAppLocation", Json::array()); !opened)
-              logging::Errorf("открытие папки программы: {}", opened.error().message);
-          },
-      .quit = [&app] { app.panel().QuitApp(); },
-  };
-}
-
 // The tray icon, or none when its image cannot be written (said on the standard error
 // stream, as the tray's own failures are).
-std::unique_ptr<gtk::GtkTray> startTray(const EmbeddedTree& assets, App& app, gtk::WorkerPool& actions) {
+std::unique_ptr<gtk::GtkTray> startTray(const EmbeddedTree& assets, App& app, WorkerPool& actions) {
   const auto icon = assets.find("icon.png");
   auto runtime = linux_platform::UserRuntimeDir();
   if (!icon || !runtime) {
@@ -120,12 +97,12 @@ std::unique_ptr<gtk::GtkTray> startTray(const EmbeddedTree& assets, App& app, gt
     std::fprintf(stderr, "systray error: unable to write icon data to temp file: %s\n", path.error().message.c_str());
     return nullptr;
   }
-  return std::make_unique<gtk::GtkTray>(*path, trayActions(app), actions);
+  return std::make_unique<gtk::GtkTray>(*path, TrayMenu(app), actions);
 }
 
 }  // namespace
 
-std::unique_ptr<linux_platform::SingleInstanceLock> TakeSingleInstance() {
+std::unique_ptr<SingleInstanceLock> TakeSingleInstance() {
   auto runtime = linux_platform::UserRuntimeDir();
   // Without a private runtime folder there is no lock to take: this copy runs.
   if (!runtime) return std::make_unique<linux_platform::SingleInstanceLock>("");
@@ -205,7 +182,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   }
 
   // What the edge tab and the tray start runs here, never on the main loop.
-  gtk::WorkerPool shellActions(2);
+  WorkerPool shellActions(2);
   auto tab = std::make_unique<gtk::GtkEdgeTab>([&app] { app.panel().ShowPanel(); }, shellActions);
   app.panel().setEdgeTab(tab.get());
   auto tray = startTray(*assets, app, shellActions);

@@ -7,14 +7,25 @@
 
 #include "host/command_line.h"
 #include "host/entry.h"
+#ifdef _WIN32
+#include "platform/windows/single_instance.h"
+#else
 #include "platform/linux/single_instance.h"
+#endif
 
 namespace velmora::host {
+
+// The per-user lock of the system the program runs on.
+#ifdef _WIN32
+using SingleInstanceLock = windows_platform::SingleInstanceLock;
+#else
+using SingleInstanceLock = linux_platform::SingleInstanceLock;
+#endif
 
 // Step 1 of the entry sequence, before the data folder is touched. Takes the per-user lock
 // and returns it; when another copy holds it, signals that copy to show its panel, shows
 // "Velmora уже запущена." and returns nullptr: the program then ends with 0.
-std::unique_ptr<linux_platform::SingleInstanceLock> TakeSingleInstance();
+std::unique_ptr<SingleInstanceLock> TakeSingleInstance();
 
 // Shows the text in a message box titled "Velmora" and waits until it is closed; without a
 // display it has been said on the standard error stream already and nothing more is done.

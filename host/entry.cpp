@@ -119,7 +119,7 @@ int Run(const Options& options, const paths::Environment& env) {
 #if VELMORA_HAVE_DESKTOP
   // One desktop copy per user, checked before the data folder is touched; browser mode, a
   // tool for tests and development, may run beside it.
-  std::unique_ptr<linux_platform::SingleInstanceLock> instance;
+  std::unique_ptr<SingleInstanceLock> instance;
   if (!options.serve && !(instance = TakeSingleInstance())) return 0;
 #endif
   Startup startup(options, env);

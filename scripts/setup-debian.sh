@@ -5,10 +5,21 @@
 #   scripts/setup-debian.sh --windows  the Windows build: mingw-w64, Wine, Tcl, Python (cpp-httplib's
 #                                    split script and the browser-mode test under Wine), and its
 #                                    libraries built from Debian's sources by scripts/windows-deps.sh
+#   scripts/setup-debian.sh --test --windows   both (what `scripts/dev test` runs)
 # The build list covers `scripts/dev package` too (icons drawn from their SVG, the package's
 # dependencies read from the binary, its manual page compressed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+test=0
+windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) test=1 ;;
+    --windows) windows=1 ;;
+    *) echo "usage: scripts/setup-debian.sh [--test] [--windows]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
@@ -20,10 +31,11 @@ packages=(
   fonts-inter fonts-noto-color-emoji
   librsvg2-bin dpkg-dev file
 )
-if [[ "${1:-}" == "--test" ]]; then
+if ((test)); then
   packages+=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils dbus-x11 dbus-daemon procps chromium webkit2gtk-driver nodejs python3 python3-icalendar faketime imagemagick
              lintian desktop-file-utils appstream man-db)
-elif [[ "${1:-}" == "--windows" ]]; then
+fi
+if ((windows)); then
   packages+=(g++-mingw-w64-x86-64-posix wine64 tcl python3)
 fi
 
@@ -32,7 +44,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 # nodejs from another source brings its own npm; Debian's node needs Debian's npm.
-if [[ "${1:-}" == "--test" ]] && ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+if ((test)) && ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
@@ -42,10 +54,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [[ "${1:-}" == "--windows" ]]; then
+if ((windows)); then
   scripts/windows-deps.sh
 fi
 
-if [[ "${1:-}" == "--test" && -f tests/page/package.json && ! -d tests/page/node_modules/playwright-core ]]; then
+if ((test)) && [[ -f tests/page/package.json && ! -d tests/page/node_modules/playwright-core ]]; then
   (cd tests/page && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -14,7 +14,7 @@ namespace {
 
 struct Scheme {
   const host::AssetRouter& router;
-  WorkerPool& pool;
+  host::WorkerPool& pool;
 };
 
 void finish(WebKitURISchemeRequest* request, ServedFile file) {
@@ -63,7 +63,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter& router, WorkerPool& pool) {
+void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter& router, host::WorkerPool& pool) {
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, new Scheme{router, pool},
                                          [](gpointer data) { delete static_cast<Scheme*>(data); });

@@ -4,7 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "host/common/asset_router.h"
-#include "host/gtk/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 namespace velmora::gtk {
 
@@ -12,6 +12,6 @@ namespace velmora::gtk {
 // main thread at once; template files ("/tplfile/...") are read on the pool and answered on
 // the main thread. An address of another host, or one that does not decode, is answered 404.
 // `router` and `pool` outlive every view of the context.
-void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter& router, WorkerPool& pool);
+void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter& router, host::WorkerPool& pool);
 
 }  // namespace velmora::gtk

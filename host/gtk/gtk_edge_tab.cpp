@@ -12,7 +12,7 @@ namespace velmora::gtk {
 // Main thread only, but for the fields set at construction.
 struct GtkEdgeTab::State {
   std::function<void()> onOpen;
-  WorkerPool* actions = nullptr;
+  host::WorkerPool* actions = nullptr;
   GtkWidget* window = nullptr;  // null once destroyed
   shell::TabLayout layout;
   std::array<std::uint32_t, 4> colors{};
@@ -127,7 +127,7 @@ void showAt(State& s, const TabPlacement& p) {
 
 }  // namespace
 
-GtkEdgeTab::GtkEdgeTab(std::function<void()> onOpen, WorkerPool& actions) : state_(std::make_shared<State>()) {
+GtkEdgeTab::GtkEdgeTab(std::function<void()> onOpen, host::WorkerPool& actions) : state_(std::make_shared<State>()) {
   state_->onOpen = std::move(onOpen);
   state_->actions = &actions;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/app/panel.h"
-#include "host/gtk/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 namespace velmora::gtk {
 
@@ -18,7 +18,7 @@ namespace velmora::gtk {
 class GtkEdgeTab final : public EdgeTab {
  public:
   // Creates the window, hidden. `actions` outlives the tab.
-  GtkEdgeTab(std::function<void()> onOpen, WorkerPool& actions);
+  GtkEdgeTab(std::function<void()> onOpen, host::WorkerPool& actions);
   ~GtkEdgeTab() override;  // destroys the window; posted work still queued then does nothing
   GtkEdgeTab(const GtkEdgeTab&) = delete;
   GtkEdgeTab& operator=(const GtkEdgeTab&) = delete;

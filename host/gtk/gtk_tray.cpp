@@ -11,10 +11,10 @@
 namespace velmora::gtk {
 
 struct GtkTray::State {
-  WorkerPool* pool = nullptr;
+  host::WorkerPool* pool = nullptr;
   AppIndicator* indicator = nullptr;  // main thread; null once removed
   GtkWidget* menu = nullptr;
-  std::vector<std::function<void()>> entries;  // by position in kTrayMenu
+  std::vector<host::TrayMenuEntry> entries;
   std::atomic<bool> stopped{false};
 
   void remove() {
@@ -36,22 +36,22 @@ struct Entry {
 
 void onActivate(GtkMenuItem*, gpointer data) {
   const auto* e = static_cast<Entry*>(data);
-  if (const auto& action = e->state->entries[e->index]) e->state->pool->Post(action);
+  if (const auto& action = e->state->entries[e->index].action) e->state->pool->Post(action);
 }
 
 }  // namespace
 
-GtkTray::GtkTray(const std::string& iconPath, TrayActions actions, WorkerPool& pool)
+GtkTray::GtkTray(const std::string& iconPath, std::vector<host::TrayMenuEntry> menu, host::WorkerPool& pool)
     : state_(std::make_shared<State>()) {
   State* s = state_.get();
   s->pool = &pool;
-  s->entries = {actions.showPanel, actions.openConfig, actions.openSettings, actions.openAppLocation, {}, actions.quit};
+  s->entries = std::move(menu);
   s->menu = gtk_menu_new();
   GtkWidget* first = nullptr;
-  for (std::size_t i = 0; i < std::size(kTrayMenu); ++i) {
-    GtkWidget* item = kTrayMenu[i].empty() ? gtk_separator_menu_item_new()
-                                           : gtk_menu_item_new_with_label(std::string(kTrayMenu[i]).c_str());
-    if (!kTrayMenu[i].empty()) {
+  for (std::size_t i = 0; i < s->entries.size(); ++i) {
+    const std::string& title = s->entries[i].title;
+    GtkWidget* item = title.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(title.c_str());
+    if (!title.empty()) {
       g_signal_connect_data(item, "activate", G_CALLBACK(onActivate), new Entry{s, i},
                             [](gpointer data, GClosure*) { delete static_cast<Entry*>(data); }, GConnectFlags{});
     }

@@ -10,31 +10,19 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "host/gtk/worker_pool.h"
+#include "host/common/tray_menu.h"
+#include "host/common/worker_pool.h"
 
 namespace velmora::gtk {
-
-// What the menu's entries do; each runs on the worker pool, never on the main loop.
-struct TrayActions {
-  std::function<void()> showPanel;        // "Показать панель"
-  std::function<void()> openConfig;       // "Открыть конфиг"
-  std::function<void()> openSettings;     // "Настройки"
-  std::function<void()> openAppLocation;  // "Открыть расположение программы"
-  std::function<void()> quit;             // "Выход"
-};
-
-// The entries of the menu, top to bottom ("" is the separator).
-inline constexpr std::string_view kTrayMenu[] = {"Показать панель", "Открыть конфиг", "Настройки",
-                                                 "Открыть расположение программы", "", "Выход"};
 
 // Thread contract: built and destroyed on the main thread; Stop from any thread.
 class GtkTray {
  public:
-  // Shows the icon (the image file at `iconPath`) with the tooltip "Velmora" and the menu.
-  // `actions` outlives the tray.
-  GtkTray(const std::string& iconPath, TrayActions menu, WorkerPool& actions);
+  // Shows the icon (the image file at `iconPath`) with the tooltip "Velmora" and the menu,
+  // whose actions run on `actions` (never on the main loop). `actions` outlives the tray.
+  GtkTray(const std::string& iconPath, std::vector<host::TrayMenuEntry> menu, host::WorkerPool& actions);
   ~GtkTray();
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;

@@ -75,7 +75,7 @@ NativeBridge::PendingReply::~PendingReply() {
 NativeBridge::PendingReply::PendingReply(PendingReply&& other) noexcept
     : reply(std::exchange(other.reply, nullptr)), context(std::exchange(other.context, nullptr)) {}
 
-NativeBridge::NativeBridge(WebKitWebView* view, OperationTable& ops, WorkerPool& pool)
+NativeBridge::NativeBridge(WebKitWebView* view, OperationTable& ops, host::WorkerPool& pool)
     : view_(view), ops_(ops), pool_(pool), state_(std::make_shared<State>()) {
   state_->view = view;
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/app/bridge.h"
-#include "host/gtk/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 namespace velmora::gtk {
 
@@ -30,7 +30,7 @@ class NativeBridge final : public EventSink {
  public:
   // Registers the message handler on the view's content manager. `ops` and `pool` outlive
   // the bridge.
-  NativeBridge(WebKitWebView* view, OperationTable& ops, WorkerPool& pool);
+  NativeBridge(WebKitWebView* view, OperationTable& ops, host::WorkerPool& pool);
   ~NativeBridge() override;
   NativeBridge(const NativeBridge&) = delete;
   NativeBridge& operator=(const NativeBridge&) = delete;
@@ -67,7 +67,7 @@ class NativeBridge final : public EventSink {
 
   WebKitWebView* view_;
   OperationTable& ops_;
-  WorkerPool& pool_;
+  host::WorkerPool& pool_;
   std::shared_ptr<State> state_;
   gulong messageHandler_ = 0;
   gulong loadHandler_ = 0;

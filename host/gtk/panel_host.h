@@ -18,7 +18,7 @@
 #include "core/app/bridge.h"
 #include "host/common/asset_router.h"
 #include "host/gtk/native_bridge.h"
-#include "host/gtk/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 namespace velmora::gtk {
 
@@ -82,7 +82,7 @@ class PanelHost {
   void deliverDrop();
 
   PanelHostOptions options_;
-  WorkerPool pool_;
+  host::WorkerPool pool_;
   WebKitWebContext* context_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

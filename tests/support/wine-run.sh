@@ -4,7 +4,7 @@
 # The prefix is made on first use (Wine's first start takes some seconds); concurrent first
 # uses wait for one another.
 set -euo pipefail
-prefix="$1"
+prefix="$(realpath -m "$1")"  # Wine takes an absolute prefix only
 shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"

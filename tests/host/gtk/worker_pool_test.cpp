@@ -1,6 +1,6 @@
 // The threads that run the page's calls.
 
-#include "host/gtk/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <future>
 #include <set>
 
-namespace velmora::gtk {
+namespace velmora::host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -61,4 +61,4 @@ TEST(WorkerPoolTest, StopWaitsForRunningTasksDropsQueuedOnesAndRefusesNewOnes) {
 }
 
 }  // namespace
-}  // namespace velmora::gtk
+}  // namespace velmora::host

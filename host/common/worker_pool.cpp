@@ -1,8 +1,8 @@
-#include "host/gtk/worker_pool.h"
+#include "host/common/worker_pool.h"
 
 #include <utility>
 
-namespace velmora::gtk {
+namespace velmora::host {
 
 WorkerPool::WorkerPool(std::size_t threads) {
   threads_.reserve(threads);
@@ -49,4 +49,4 @@ void WorkerPool::work() {
   }
 }
 
-}  // namespace velmora::gtk
+}  // namespace velmora::host

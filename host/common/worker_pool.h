@@ -1,6 +1,6 @@
 #pragma once
 // A small fixed set of threads that run the page's calls, so that no call of the core (which
-// may wait on the store, the network or a dialog) runs on the GTK main thread.
+// may wait on the store, the network or a dialog) runs on the GUI thread.
 
 #include <condition_variable>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmora::gtk {
+namespace velmora::host {
 
 // Thread contract: Post may be called from any thread; the destructor is called by the
 // owner's thread and waits for the task under way on each worker.
@@ -36,4 +36,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace velmora::gtk
+}  // namespace velmora::host

@@ -1,0 +1,146 @@
+// The desktop run on Windows: the panel window, the edge tab, the hotkey, the tray and the
+// show signal around the App, in the same order as on Linux.
+#include "host/desktop_mode.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app/app.h"
+#include "core/logging/logging.h"
+#include "host/common/asset_router.h"
+#include "host/common/tray_menu.h"
+#include "host/common/worker_pool.h"
+#include "host/win32/panel_frame.h"
+#include "platform/windows/autostart.h"
+#include "platform/windows/clipboard.h"
+#include "platform/windows/dialogs.h"
+#include "platform/windows/edge_tab.h"
+#include "platform/windows/hotkey.h"
+#include "platform/windows/monitors.h"
+#include "platform/windows/panel_window.h"
+#include "platform/windows/pointer.h"
+#include "platform/windows/tray.h"
+#include "platform/windows/user_folders.h"
+#include "platform/windows/windows_shell.h"
+
+namespace velmora::host {
+
+namespace {
+
+// The main thread's id, for ending its message loop from the quit action and Ctrl+C.
+std::atomic<DWORD> mainThread{0};
+
+BOOL WINAPI quitOnConsoleSignal(DWORD) {
+  ::PostThreadMessageW(mainThread.load(), WM_QUIT, 0, 0);
+  return TRUE;
+}
+
+// The tray's menu with every action handed to the workers, so the tray's thread never waits
+// for the App.
+std::vector<windows_platform::TrayEntry> trayEntries(App& app, WorkerPool& actions) {
+  std::vector<windows_platform::TrayEntry> entries;
+  for (TrayMenuEntry& entry : TrayMenu(app)) {
+    std::function<void()> action;
+    if (entry.action) action = [&actions, run = std::move(entry.action)] { actions.Post(run); };
+    entries.push_back({std::move(entry.title), std::move(action)});
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::unique_ptr<SingleInstanceLock> TakeSingleInstance() {
+  auto lock = std::make_unique<SingleInstanceLock>();
+  if (!lock->AnotherInstanceRuns()) return lock;
+  windows_platform::SignalShowPanel();
+  windows_platform::ShowMessageBox("Velmora", "Velmora уже запущена.");
+  return nullptr;
+}
+
+void ShowStartupRefusal(const std::string& text) { windows_platform::ShowMessageBox("Velmora", text); }
+
+int RunDesktopMode(Startup& startup, const Options& /*options*/) {
+  auto assets = FrontendAssets();
+  if (!assets) {
+    logging::Errorf("frontend assets: {}", assets.error().message);
+    return 1;
+  }
+  mainThread = ::GetCurrentThreadId();
+  // Started from Explorer, the program was given a console of its own, which the panel does
+  // not need; one it shares with a command prompt stays (the log lines go to the log file).
+  if (DWORD processes[2]; ::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+
+  // What the tab, the tray and the desktop changes start runs here, never on a window's
+  // thread.
+  WorkerPool shellActions(2);
+  App* running = nullptr;  // set once the App exists; read on the main thread only
+  win32::PanelFrame frame([&shellActions, &running] {
+    if (running) shellActions.Post([app = running] { app->panel().applyPlacement(); });
+  });
+  if (!frame.window()) {
+    logging::Errorf("окно панели не создано: код {}", ::GetLastError());
+    return 1;
+  }
+
+  windows_platform::WindowsDialogs dialogs([&frame] { return frame.window(); });
+  windows_platform::WindowsMonitors monitors;
+  windows_platform::WindowsPointer pointer(!startup.environment().edgePolling);
+  windows_platform::WindowsClipboard clipboard;
+  auto autostart = windows_platform::RegistryAutostart::ForCurrentUser();
+  windows_platform::WindowsShell shell;
+  windows_platform::WindowsWindowFinder windows(win32::kPanelClass);
+  windows_platform::WindowsHotkeyRegistrar hotkeys;  // outlives the App, which lets the combination go
+  windows_platform::WindowsUserFolders folders;
+  const auto updates = NewUpdateSource(UpdateOptionsFromEnv(startup.environment()));
+  App app(AppDeps{startup.config(), startup.store(), startup.calendar(), startup.paths(),
+                  platform::Desktop{dialogs, monitors, clipboard, shell, autostart, windows, folders},
+                  startup.clock(), AppTimingFor(startup.environment()), updates.get(), &pointer});
+  app.hotkey().setRegistrar(&hotkeys);
+  running = &app;
+
+  auto tab = std::make_unique<windows_platform::WindowsEdgeTab>(
+      [&shellActions, &app] { shellActions.Post([&app] { app.panel().ShowPanel(); }); });
+  app.panel().setEdgeTab(tab.get());
+  const auto icon = assets->find("icon.png");
+  auto tray = std::make_unique<windows_platform::WindowsTray>(
+      icon ? std::string_view(*icon) : std::string_view(), "Velmora", trayEntries(app, shellActions),
+      [&shellActions, &app] { shellActions.Post([&app] { app.panel().ShowPanel(); }); });
+
+  // startup: the quit action, the App's window set-up (the panel placed and collapsed to its
+  // tab, the edge watcher, the hotkey, the scheduler), then the show signal of a second copy.
+  app.SetQuitAction([trayPtr = tray.get()] {
+    trayPtr->RemoveIcon();
+    ::PostThreadMessageW(mainThread.load(), WM_QUIT, 0, 0);
+  });
+  app.Start();
+  std::unique_ptr<windows_platform::ShowSignalListener> listener;
+  if (auto started = windows_platform::ShowSignalListener::Start([&app] { app.panel().ShowPanel(); }))
+    listener = std::move(*started);
+  else
+    logging::Errorf("сигнал показа панели: {}", started.error().message);
+  ::SetConsoleCtrlHandler(quitOnConsoleSignal, TRUE);
+
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+
+  // shutdown: no more signals, no tray or tab action pending, the App's threads stopped (the
+  // edge watcher first, then the hotkey), the edge tab taken back and destroyed; the caller
+  // closes the store.
+  ::SetConsoleCtrlHandler(quitOnConsoleSignal, FALSE);
+  listener.reset();
+  running = nullptr;
+  shellActions.Stop();
+  app.Shutdown();
+  app.panel().setEdgeTab(nullptr);
+  tab.reset();
+  tray.reset();
+  return 0;
+}
+
+}  // namespace velmora::host
