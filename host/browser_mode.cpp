@@ -13,6 +13,7 @@
 #else
 #include "platform/linux/desktop_folder.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/session_lock.h"
 #endif
 
 namespace velmora::host {
@@ -57,6 +58,12 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   app.SetQuitAction([] { serve::RequestStop(); });
   const AssetRouter router(*assets, app, TemplateServerOf(app));
   app.Start();
+#ifndef _WIN32
+  // The vault locks with the desktop session here too.
+  linux_platform::SessionLockWatcher sessionLock("", [&app] { app.vault().lockNow(); });
+  if (auto watching = sessionLock.Start(); !watching)
+    logging::Errorf("блокировка сеанса не отслеживается: {}", watching.error().message);
+#endif
 
   serve::ServeOptions serveOptions;
   serveOptions.port = options.port;
