@@ -240,8 +240,12 @@ Status LinuxVaultKeys::Forget() {
   key_.reset();
   const std::string keyFile = folder_ + "/vault.key";
   if (::unlink(keyFile.c_str()) != 0 && errno != ENOENT) return Fail(errnoText(keyFile));
-  if (keyring_) VELMORA_TRY(keyring_->Clear());
   const std::string marker = folder_ + "/vault.key.keyring";
+  if (keyring_) {
+    // Without the marker the key never lived in the keyring, so a keyring that does not
+    // answer (no session bus) holds nothing of ours.
+    if (auto cleared = keyring_->Clear(); !cleared && exists(marker)) return Fail(cleared.error());
+  }
   if (::unlink(marker.c_str()) != 0 && errno != ENOENT) return Fail(errnoText(marker));
   return Ok();
 }

@@ -236,6 +236,17 @@ TEST_F(VaultKeysTest, AKeyringThatDoesNotAnswerFailsTheForgetAndKeepsTheKey) {
   EXPECT_EQ(WithKeyring().Key().value(), key);
 }
 
+// The usual case without a session bus: the key is in the file, and the keyring that does
+// not answer never held it.
+TEST_F(VaultKeysTest, AFileKeyIsForgottenThoughTheKeyringDoesNotAnswer) {
+  keyring.answers = false;
+  auto keys = WithKeyring();
+  ASSERT_TRUE(keys.Key());
+  ASSERT_TRUE(fs::exists(keyFile()));
+  EXPECT_TRUE(keys.Forget());
+  EXPECT_FALSE(fs::exists(keyFile()));
+}
+
 TEST(UserConfigDirTest, FollowsXdgConfigHomeOnlyWhenAbsolute) {
   const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
   const std::string restoreXdg = savedXdg ? savedXdg : "";
