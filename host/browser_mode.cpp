@@ -9,6 +9,7 @@
 #include "host/serve/run.h"
 #include "platform/headless/headless.h"
 #ifdef _WIN32
+#include "platform/windows/session_lock.h"
 #include "platform/windows/user_folders.h"
 #else
 #include "platform/linux/desktop_folder.h"
@@ -58,12 +59,14 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   app.SetQuitAction([] { serve::RequestStop(); });
   const AssetRouter router(*assets, app, TemplateServerOf(app));
   app.Start();
-#ifndef _WIN32
   // The vault locks with the desktop session here too.
+#ifdef _WIN32
+  windows_platform::SessionLockWatcher sessionLock([&app] { app.vault().lockNow(); });
+#else
   linux_platform::SessionLockWatcher sessionLock("", [&app] { app.vault().lockNow(); });
+#endif
   if (auto watching = sessionLock.Start(); !watching)
     logging::Errorf("блокировка сеанса не отслеживается: {}", watching.error().message);
-#endif
 
   serve::ServeOptions serveOptions;
   serveOptions.port = options.port;
