@@ -35,6 +35,7 @@
 #include "host/common/asset_router.h"
 #include "host/serve/server.h"
 #include "platform/headless/headless.h"
+#include "tests/support/fake_vault_keys.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr LocalTime kNow{Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(10)}, 14, 5, 0};
 constexpr EmbeddedFile kPage[] = {{"index.html", "<!doctype html><title>Velmora</title>"}};
-
-class FixedVaultKeys final : public VaultKeySource {
- public:
-  Result<std::string> Key() override { return std::string(32, 'k'); }
-};
 
 void must(const Status& status, const char* what) {
   if (!status) throw std::runtime_error(std::string(what) + ": " + status.error().message);
@@ -129,7 +125,7 @@ class Loopback {
  private:
   bench::ScratchDir dir_;
   FixedClock clock_;
-  FixedVaultKeys keys_;
+  velmora::testing::FakeVaultKeys keys_;
   std::optional<paths::Paths> paths_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Calendar> calendar_;

@@ -40,6 +40,16 @@ set_target_properties(PkgConfig::HTTPLIB PROPERTIES IMPORTED_LOCATION "${deps}/l
                       INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
                       INTERFACE_LINK_LIBRARIES "ws2_32;crypt32")
 
+# libsodium, static (its headers then declare no DLL imports); its random source is advapi32's.
+if(NOT EXISTS "${deps}/lib/libsodium.a")
+  message(FATAL_ERROR "libsodium is missing from ${deps}: run scripts/windows-deps.sh")
+endif()
+add_library(PkgConfig::SODIUM STATIC IMPORTED)
+set_target_properties(PkgConfig::SODIUM PROPERTIES IMPORTED_LOCATION "${deps}/lib/libsodium.a"
+                      INTERFACE_INCLUDE_DIRECTORIES "${deps}/include"
+                      INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC
+                      INTERFACE_LINK_LIBRARIES "advapi32")
+
 # Wide-character Windows functions by default, Windows 10's API, and the C runtime's
 # localtime_r and gmtime_r.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00

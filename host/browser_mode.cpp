@@ -9,10 +9,12 @@
 #include "host/serve/run.h"
 #include "platform/headless/headless.h"
 #ifdef _WIN32
+#include "platform/windows/session_lock.h"
 #include "platform/windows/user_folders.h"
 #else
 #include "platform/linux/desktop_folder.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/session_lock.h"
 #endif
 
 namespace velmora::host {
@@ -59,6 +61,14 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   app.SetQuitAction([] { serve::RequestStop(); });
   const AssetRouter router(*assets, app, TemplateServerOf(app));
   app.Start();
+  // The vault locks with the desktop session here too.
+#ifdef _WIN32
+  windows_platform::SessionLockWatcher sessionLock([&app] { app.vault().lockNow(); });
+#else
+  linux_platform::SessionLockWatcher sessionLock("", [&app] { app.vault().lockNow(); });
+#endif
+  if (auto watching = sessionLock.Start(); !watching)
+    logging::Errorf("блокировка сеанса не отслеживается: {}", watching.error().message);
 
   serve::ServeOptions serveOptions;
   serveOptions.port = options.port;

@@ -28,6 +28,7 @@
 #include "platform/linux/icon_file.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/runtime_dir.h"
+#include "platform/linux/session_lock.h"
 #include "platform/linux/x11_hotkey.h"
 #include "platform/linux/x11_monitors.h"
 #include "platform/linux/x11_pointer.h"
@@ -204,6 +205,10 @@ int RunDesktopMode(Startup& startup, const Options& options) {
     else
       logging::Errorf("сигнал показа панели: {}", started.error().message);
   }
+  // The vault locks with the desktop session.
+  linux_platform::SessionLockWatcher sessionLock("", [&app] { app.vault().lockNow(); });
+  if (auto watching = sessionLock.Start(); !watching)
+    logging::Errorf("блокировка сеанса не отслеживается: {}", watching.error().message);
   const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
   const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
 

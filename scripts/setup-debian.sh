@@ -3,7 +3,8 @@
 #   scripts/setup-debian.sh          build and run dependencies
 #   scripts/setup-debian.sh --test   also what the tests need (Xvfb, openbox, Chromium, ...)
 #   scripts/setup-debian.sh --windows  the Windows build: mingw-w64, Wine, Tcl, Python (cpp-httplib's
-#                                    split script and the browser-mode test under Wine), and its
+#                                    split script and the browser-mode test under Wine), autotools
+#                                    (libsodium's configure, which Debian's source leaves out), and its
 #                                    libraries built from Debian's sources by scripts/windows-deps.sh
 #   scripts/setup-debian.sh --test --windows   both (what `scripts/dev test` runs)
 # The build list covers `scripts/dev package` too (icons drawn from their SVG, the package's
@@ -25,7 +26,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxi-dev libxtst-dev
-  libayatana-appindicator3-dev libsecret-1-dev libcpp-httplib-dev libarchive-dev libexpat1-dev
+  libayatana-appindicator3-dev libsecret-1-dev libcpp-httplib-dev libarchive-dev libexpat1-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils libglib2.0-bin xdg-user-dirs
   fonts-inter fonts-noto-color-emoji
@@ -36,7 +37,7 @@ if ((test)); then
              lintian desktop-file-utils appstream man-db)
 fi
 if ((windows)); then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 tcl python3)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 tcl python3 autoconf automake libtool)
 fi
 
 missing=()

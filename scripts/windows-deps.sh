@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows build from Debian's source packages, with Debian's
 # mingw-w64 cross compiler: SQLite (its amalgamation made with tclsh, as upstream ships it),
-# zlib, libarchive (tar and gzip only, every optional feature off), expat and GoogleTest; and copies
+# zlib, libarchive (tar and gzip only, every optional feature off), expat, libsodium and GoogleTest; and copies
 # the header-only libraries. The headers and static
 # libraries go to $VELMORA_DEPS/mingw (default ~/.cache/velmora-deps), where cmake/mingw-w64.cmake
 # looks for them. Sources come through `apt-get source`, so a deb-src entry for the machine's
@@ -19,14 +19,15 @@ stamp="$prefix/.built-$recipe"
 # cpp-httplib's compiled half (Debian ships it split: a header and libcpp-httplib), added after
 # the rest and stamped on its own so that adding it rebuilds nothing else.
 httplib_stamp="$prefix/.built-httplib-1"
-# expat likewise.
+# expat and libsodium (Argon2id for the vault's lock password) likewise.
 expat_stamp="$prefix/.built-expat-1"
+sodium_stamp="$prefix/.built-sodium-1"
 if [[ "${1:-}" == "--check" ]]; then
-  [[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" ]] && command -v x86_64-w64-mingw32-g++-posix >/dev/null &&
-    { command -v wine64 >/dev/null || [[ -x /usr/lib/wine/wine64 ]]; }
+  [[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" && -f "$sodium_stamp" ]] &&
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null && { command -v wine64 >/dev/null || [[ -x /usr/lib/wine/wine64 ]]; }
   exit
 fi
-[[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" ]] && exit 0
+[[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" && -f "$sodium_stamp" ]] && exit 0
 
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
@@ -155,5 +156,27 @@ if [[ ! -f "$expat_stamp" ]]; then
   cp "$(find "$src/expat-build" -maxdepth 1 -name 'libexpat*.a' | head -1)" "$prefix/lib/libexpat.a"
   cp "$expat_dir/expat/lib/expat.h" "$expat_dir/expat/lib/expat_external.h" "$prefix/include/"
   touch "$expat_stamp"
+fi
+# libsodium: its own autotools build for the mingw host (autoconf, automake and libtool from
+# setup-debian.sh --windows), static, the minimal set (which keeps
+# crypto_pwhash's Argon2id and sodium_memzero). Programs that link it define SODIUM_STATIC.
+if [[ ! -f "$sodium_stamp" ]]; then
+  cd "$src"
+  if ! compgen -G "libsodium*.dsc" >/dev/null; then
+    apt-get source -qq libsodium 2>&1 | grep -v 'unsandboxed' || true
+  fi
+  sodium_dir="$(find "$src" -maxdepth 1 -type d -name 'libsodium-[0-9]*' | head -1)"
+  # Debian's source has no generated configure script (Debian runs autoreconf too).
+  [[ -x "$sodium_dir/configure" ]] || (cd "$sodium_dir" && autoreconf -fi >/dev/null 2>&1)
+  rm -rf "$src/sodium-build"
+  mkdir -p "$src/sodium-build"
+  (
+    cd "$src/sodium-build"
+    "$sodium_dir/configure" --quiet --host="$host" CC="$cc" --prefix="$prefix" \
+      --disable-shared --enable-static --enable-minimal --disable-pie >/dev/null
+    make -s -j"$jobs" >/dev/null
+    make -s install >/dev/null
+  )
+  touch "$sodium_stamp"
 fi
 echo "Windows libraries built in $prefix"

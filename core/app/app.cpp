@@ -37,10 +37,11 @@ App::App(AppDeps deps)
       docs_(ctx_),
       notes_(ctx_),
       requisites_(ctx_),
-      vault_(ctx_),
+      vault_(ctx_, clipboard_),
       backup_(ctx_, notifs_, configOps_, calendarOps_),
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval,
-                 [this](const LocalTime& now) { backup_.dailyBackup(now); }),
+                 [this](const LocalTime& now) { backup_.dailyBackup(now); },
+                 [this](const LocalTime& now) { vault_.lockIfIdle(now); }),
       checks_(ctx_),
       settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates,
                 deps.updateChannel),
@@ -106,6 +107,7 @@ void App::Shutdown() {
     calendarUpdate = std::move(calendarUpdate_);
   }
   if (calendarUpdate.joinable()) calendarUpdate.join();
+  vault_.lockNow();
 }
 
 void App::startCalendarUpdate() {

@@ -112,7 +112,8 @@ class App final : public OperationTable {
   // the hotkey registrar before.
   void Start();
   // Stops the App's threads and waits for them: the window set-up, the edge watcher, the
-  // hotkey registration, the scheduler, the calendar refresh. Safe more than once. The host
+  // hotkey registration, the scheduler, the calendar refresh; then locks the vault, wiping its
+  // key from memory. Safe more than once. The host
   // then takes its edge tab back and closes the store.
   void Shutdown();
   // Starts the background calendar refresh unless one is already running.
@@ -127,6 +128,8 @@ class App final : public OperationTable {
   HotkeyControl& hotkey() { return hotkey_; }
   // The "/tplfile/" server of both hosts' asset routers (host::TemplateServerOf).
   TemplateOps& templates() { return templates_; }
+  // The vault, which the desktop session's lock locks too.
+  VaultOps& vault() { return vault_; }
   // The edge watcher, or nullptr without a pointer to watch.
   shell::EdgeWatcher* edgeWatcher() { return edge_.get(); }
 

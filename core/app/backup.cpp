@@ -136,7 +136,7 @@ class Staging {
 }  // namespace
 
 void to_json(Json& j, const BackupInfo& b) {
-  j = Json{{"path", b.Path}, {"created", b.Created}, {"size", b.Size}, {"kind", b.Kind}};
+  j = Json{{"path", b.Path}, {"created", b.Created}, {"size", b.Size}, {"kind", b.Kind}, {"vaultLocked", b.VaultLocked}};
 }
 
 BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
@@ -193,7 +193,8 @@ Status BackupOps::writeArchive(const std::string& target, const LocalTime& now) 
   for (const std::string& name : templates)
     sources.push_back({join(ctx_.paths.TemplatesDir(), name), std::string(kTemplates) + "/" + name});
 
-  auto written = backup::Write(target, sources, createdText(now), running_);
+  const bool vaultLocked = HasWrappedVaultKey(panel).value_or(false);
+  auto written = backup::Write(target, sources, createdText(now), running_, vaultLocked);
   if (!written) return Fail(written.error());
   return Ok();
 }
@@ -229,6 +230,7 @@ Result<std::vector<BackupInfo>> BackupOps::ListBackups() {
     } else {
       info.Created = mtimeText(path);
     }
+    if (auto manifest = backup::ReadManifest(path)) info.VaultLocked = manifest->VaultLocked;
     out.push_back(std::move(info));
   }
   if (ec && ec != std::errc::no_such_file_or_directory)
@@ -410,7 +412,8 @@ Result<BackupInfo> BackupOps::ImportBackup() {
   if (!staging) return Fail(staging.error());
   auto manifest = unpackChecked(*path, staging->dir());
   if (!manifest) return Fail(manifest.error().wrap("копия не подходит"));
-  return BackupInfo{*path, manifest->Created, fileSize(*path), {}};
+  return BackupInfo{*path, manifest->Created, fileSize(*path), {},
+                    HasWrappedVaultKey(join(staging->dir(), kPanelDb)).value_or(false)};
 }
 
 void BackupOps::dailyBackup(const LocalTime& now) {

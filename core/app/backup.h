@@ -5,8 +5,10 @@
 // archives live in "backups" of the data folder; one is made at the first scheduler pass of
 // each day while the setting asks for it, and the last kKeepDaily of those are kept.
 //
-// The vault's key is not in the data folder, so it is not in a backup either: passwords of a
-// backup restored on another account or machine stay unreadable there.
+// Without a lock password the vault's key is not in the data folder, so it is not in a backup
+// either: passwords of such a backup restored on another account or machine stay unreadable
+// there. With the lock on, panel.db holds the key wrapped under the lock password, so the
+// backup's passwords open anywhere with that password.
 
 #include <cstdint>
 #include <mutex>
@@ -30,6 +32,8 @@ struct BackupInfo {
   // "kind": "manual", "auto" (the daily one) or "before-restore" (the data as it was before
   // a restore); "" for an archive put into the folder by hand
   std::string Kind;
+  // "vaultLocked": the copy carries the vault's key wrapped under the lock password
+  bool VaultLocked = false;
 };
 void to_json(Json& j, const BackupInfo& b);
 

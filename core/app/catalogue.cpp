@@ -103,7 +103,7 @@ std::vector<App::Operation> App::catalogue() {
       // monitors and clipboard
       {"GetMonitors", Bind(settings_, &SettingsOps::GetMonitors)},
       {"CopyToClipboard", Bind(clipboard_, &ClipboardOps::CopyToClipboard)},
-      {"CopySecretToClipboard", Bind(clipboard_, &ClipboardOps::CopySecretToClipboard)},
+      {"CopySecretToClipboard", Bind(vault_, &VaultOps::CopySecretToClipboard)},
       {"ReadClipboard", Bind(clipboard_, &ClipboardOps::ReadClipboard)},
 
       // awaited documents
@@ -141,6 +141,7 @@ std::vector<App::Operation> App::catalogue() {
       {"VaultLockEnabled", Bind(vault_, &VaultOps::VaultLockEnabled)},
       {"SetVaultPassword", Bind(vault_, &VaultOps::SetVaultPassword)},
       {"CheckVaultPassword", Bind(vault_, &VaultOps::CheckVaultPassword)},
+      {"UnlockVault", Bind(vault_, &VaultOps::UnlockVault)},
       {"DisableVaultLock", Bind(vault_, &VaultOps::DisableVaultLock)},
       {"ResetVault", Bind(vault_, &VaultOps::ResetVault)},
 

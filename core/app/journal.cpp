@@ -15,9 +15,14 @@ std::string eventLabel(const std::string& event) {
 }  // namespace
 
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(";\"\n") == std::string_view::npos) return std::string(text);
+  // A cell that begins like a formula would be evaluated by the spreadsheet that opens the
+  // file (OWASP's CSV injection); a leading apostrophe makes it text.
+  std::string cell;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) cell = "'";
+  cell += text;
+  if (cell.find_first_of(";\"\n") == std::string::npos) return cell;
   std::string out = "\"";
-  for (char c : text) {
+  for (char c : cell) {
     if (c == '"') out += '"';
     out += c;
   }

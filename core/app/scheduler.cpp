@@ -7,8 +7,13 @@
 namespace velmora {
 
 Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
-                     DailyTask daily)
-    : tracker_(tracker), notifs_(notifs), clock_(clock), interval_(interval), daily_(std::move(daily)) {}
+                     DailyTask daily, PassTask everyPass)
+    : tracker_(tracker),
+      notifs_(notifs),
+      clock_(clock),
+      interval_(interval),
+      daily_(std::move(daily)),
+      everyPass_(std::move(everyPass)) {}
 
 Scheduler::~Scheduler() { Stop(); }
 
@@ -42,6 +47,7 @@ void Scheduler::RunPass() {
   if (!notes.empty()) notifs_.addNotifs(notes);
   // After the notes, so that a slow task never delays what is due.
   if (firstOfDay && daily_) daily_(now);
+  if (everyPass_) everyPass_(now);
 }
 
 void Scheduler::loop(std::stop_token stop) {

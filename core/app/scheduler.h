@@ -23,11 +23,14 @@ class Scheduler {
  public:
   // Work done once a day, at the first pass of each day (of this run), given that pass's moment.
   using DailyTask = std::function<void(const LocalTime& now)>;
+  // Work done at every pass, given its moment.
+  using PassTask = std::function<void(const LocalTime& now)>;
 
   // `clock` gives the moment of each pass; `interval` is the time between ticks; `daily`
-  // (may be empty) runs in the first pass of each day, after the due notes are queued.
+  // (may be empty) runs in the first pass of each day, after the due notes are queued;
+  // `everyPass` (may be empty) runs at the end of every pass.
   Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
-            DailyTask daily = {});
+            DailyTask daily = {}, PassTask everyPass = {});
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -51,6 +54,7 @@ class Scheduler {
   const Clock& clock_;
   const std::chrono::milliseconds interval_;
   const DailyTask daily_;
+  const PassTask everyPass_;
   std::mutex dayMu_;               // guards lastDay_; passes called directly may overlap the loop's
   std::optional<Date> lastDay_;    // the day of the last pass
   std::mutex mu_;  // only for waiting between ticks

@@ -82,6 +82,7 @@ Status readManifest(const std::string& text, Manifest& out) {
   if (j.contains("programVersion") && j["programVersion"].is_string())
     out.ProgramVersion = j["programVersion"];
   if (j.contains("created") && j["created"].is_string()) out.Created = j["created"];
+  if (j.contains("vaultLocked") && j["vaultLocked"].is_boolean()) out.VaultLocked = j["vaultLocked"];
   for (const Json& f : j["files"]) {
     if (!f.is_object() || !f.contains("path") || !f["path"].is_string() || !f.contains("size") ||
         !f["size"].is_number_integer() || !f.contains("sha256") || !f["sha256"].is_string())
@@ -90,6 +91,20 @@ Status readManifest(const std::string& text, Manifest& out) {
         {f["path"].get<std::string>(), f["size"].get<std::int64_t>(), f["sha256"].get<std::string>()});
   }
   return Ok();
+}
+
+// A reader of the gzip-compressed tar on `in`. The file is opened by the caller rather than
+// by the library, which would read a narrow name in Windows' ANSI code page; the descriptor
+// must outlive the reader.
+Result<std::unique_ptr<archive, ReaderCloser>> openReader(const std::string& archivePath, const files::Fd& in) {
+  if (in.get() < 0)
+    return Fail(fmt::format("не удалось открыть архив: {}", files::SystemError("open", archivePath, errno).message));
+  std::unique_ptr<archive, ReaderCloser> a(archive_read_new());
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_format_tar(a.get());
+  if (archive_read_open_fd(a.get(), in.get(), 1 << 16) != ARCHIVE_OK)
+    return Fail(fmt::format("не удалось открыть архив: {}", archive_error_string(a.get())));
+  return a;
 }
 
 }  // namespace
@@ -104,6 +119,7 @@ void to_json(Json& j, const Manifest& m) {
            {"programVersion", m.ProgramVersion},
            {"created", m.Created},
            {"files", m.Files}};
+  if (m.VaultLocked) j["vaultLocked"] = true;
 }
 
 std::string SHA256Hex(std::string_view bytes) {
@@ -126,8 +142,8 @@ bool SafeMemberName(std::string_view name, int maxDepth) {
 }
 
 Result<Manifest> Write(const std::string& target, const std::vector<Source>& sources,
-                       std::string_view created, std::string_view programVersion) {
-  Manifest manifest{std::string(programVersion), std::string(created), {}};
+                       std::string_view created, std::string_view programVersion, bool vaultLocked) {
+  Manifest manifest{std::string(programVersion), std::string(created), {}, vaultLocked};
   std::vector<std::string> bodies;
   bodies.reserve(sources.size());
   for (const Source& s : sources) {
@@ -164,17 +180,30 @@ Result<Manifest> Write(const std::string& target, const std::vector<Source>& sou
   return manifest;
 }
 
-Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) {
-  // Opened here rather than by the library, which would read a narrow name in Windows' ANSI
-  // code page; the descriptor outlives the reader declared after it.
+Result<Manifest> ReadManifest(const std::string& archivePath) {
   const files::Fd in(sys::Open(archivePath, O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0)
-    return Fail(fmt::format("не удалось открыть архив: {}", files::SystemError("open", archivePath, errno).message));
-  std::unique_ptr<archive, ReaderCloser> a(archive_read_new());
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_format_tar(a.get());
-  if (archive_read_open_fd(a.get(), in.get(), 1 << 16) != ARCHIVE_OK)
-    return Fail(fmt::format("не удалось открыть архив: {}", archive_error_string(a.get())));
+  auto a = openReader(archivePath, in);
+  if (!a) return Fail(a.error());
+  archive_entry* entry = nullptr;
+  if (archive_read_next_header(a->get(), &entry) != ARCHIVE_OK || !archive_entry_pathname(entry) ||
+      archive_entry_pathname(entry) != kManifestName || archive_entry_filetype(entry) != AE_IFREG)
+    return Fail("в архиве нет описания копии (manifest.json): это не резервная копия Velmora");
+  std::string text;
+  std::vector<char> buf(1 << 16);
+  for (la_ssize_t n; (n = archive_read_data(a->get(), buf.data(), buf.size())) > 0;) {
+    text.append(buf.data(), static_cast<std::size_t>(n));
+    if (text.size() > (1u << 24)) return Fail("файл описания копии (manifest.json) слишком велик");
+  }
+  Manifest manifest;
+  VELMORA_TRY(readManifest(text, manifest));
+  return manifest;
+}
+
+Result<Manifest> Unpack(const std::string& archivePath, const std::string& dir) {
+  const files::Fd in(sys::Open(archivePath, O_RDONLY | O_CLOEXEC));
+  auto opened = openReader(archivePath, in);
+  if (!opened) return Fail(opened.error());
+  auto& a = *opened;
 
   auto damaged = [&] {
     const char* why = archive_error_string(a.get());

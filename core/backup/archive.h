@@ -33,6 +33,9 @@ struct Manifest {
   std::string ProgramVersion;
   std::string Created;  // local time, "YYYY-MM-DD HH:MM:SS"
   std::vector<Member> Files;
+  // "vaultLocked": the copy's vault keeps its key wrapped under the lock password, so its
+  // passwords open anywhere with that password (absent in copies of earlier versions: false).
+  bool VaultLocked = false;
 };
 void to_json(Json& j, const Member& m);
 void to_json(Json& j, const Manifest& m);
@@ -55,7 +58,11 @@ bool SafeMemberName(std::string_view name, int maxDepth = 2);
 // order, each read whole. Written to a temporary file beside the target, flushed and renamed,
 // so the target either does not appear or is whole. The manifest written.
 Result<Manifest> Write(const std::string& target, const std::vector<Source>& sources,
-                       std::string_view created, std::string_view programVersion);
+                       std::string_view created, std::string_view programVersion, bool vaultLocked = false);
+
+// The manifest of an archive, read from its first member without unpacking the rest or
+// checking the other members (for listing; Unpack checks). The reason when it cannot be read.
+Result<Manifest> ReadManifest(const std::string& archive);
 
 // Unpacks the archive into `dir` (an existing, empty folder) and checks it: every member a
 // regular file with a safe name (SafeMemberName; nothing is ever written outside `dir`),

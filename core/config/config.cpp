@@ -95,6 +95,7 @@ void RepairChoices(Settings& s) {
   if (s.TabOpen != "edge") s.TabHidden = false;
   if (!oneOf(s.TabPos, {"top", "bottom", "center"})) s.TabPos = "center";
   if (!oneOf(s.Theme, {"dark", "gold", "light", "sunset", "emerald"})) s.Theme = kTheme;
+  if (s.VaultLockMinutes < kVaultLockMinutesMin || s.VaultLockMinutes > kVaultLockMinutesMax) s.VaultLockMinutes = 5;
 }
 
 Loaded Load(const std::string& path, const std::string& home) {
@@ -139,6 +140,7 @@ void to_json(Json& j, const Settings& v) {
   j["tabPos"] = v.TabPos;
   j["tabHidden"] = v.TabHidden;
   j["autoBackup"] = v.AutoBackup;
+  j["vaultLockMinutes"] = v.VaultLockMinutes;
 }
 
 void to_json(Json& j, const Config& v) {
@@ -157,7 +159,7 @@ Status FromJson(const Json& j, Settings& v) {
   VELMORA_TRY(ReadFields(j, "theme", v.Theme, "hotkey", v.Hotkey, "autostart", v.Autostart, "calendarAutoUpdate",
                          v.CalendarAutoUpdate, "edgeShow", v.EdgeShow, "monitorId", v.MonitorID, "panelSide",
                          v.PanelSide, "tabOpen", v.TabOpen, "tabPos", v.TabPos, "tabHidden", v.TabHidden, "autoBackup",
-                         v.AutoBackup));
+                         v.AutoBackup, "vaultLockMinutes", v.VaultLockMinutes));
   return readList(j, "tabOrder", v.TabOrder);
 }
 

@@ -48,8 +48,14 @@ struct Settings {
   bool TabHidden = false;
   // A backup of the data folder at the first scheduler pass of each day (on by default).
   bool AutoBackup = false;
+  // Minutes without use of the vault after which it locks again (kVaultLockMinutesRange; a
+  // value outside it reads as the default, 5).
+  int VaultLockMinutes = 5;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+inline constexpr int kVaultLockMinutesMin = 1;
+inline constexpr int kVaultLockMinutesMax = 240;
 
 struct Config {
   std::optional<std::vector<Folder>> Folders;

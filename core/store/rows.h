@@ -57,4 +57,11 @@ Result<std::vector<std::int64_t>> ReadIds(Conn& c, std::string_view sql, Args&&.
       c, [](const Stmt& s) { return s.Int(0); }, sql, std::forward<Args>(args)...);
 }
 
+// Sets a key of the key-value table on the caller's connection (inside its transaction, if
+// any).
+inline Status WriteKV(Conn& c, std::string_view key, std::string_view value) {
+  return c.Run("INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value", key,
+               value);
+}
+
 }  // namespace velmora

@@ -6,6 +6,7 @@
 
 #include "core/base/text.h"
 #include "core/paths/path_text.h"
+#include "core/store/rows.h"
 #include "core/store/schema.h"
 
 namespace velmora {
@@ -38,7 +39,8 @@ Store::Store(std::unique_ptr<Db> db, std::unique_ptr<Db> reqDb, StoreOptions opt
     : db_(std::move(db)),
       reqDb_(std::move(reqDb)),
       clock_(options.clock ? options.clock : &kSystemClock),
-      vaultKeys_(options.vaultKeys) {}
+      vaultKeys_(options.vaultKeys),
+      vaultKdf_(options.vaultKdf) {}
 
 Store::~Store() = default;
 
@@ -65,9 +67,42 @@ Status Store::BackupTo(const std::string& panelCopy, const std::string& requisit
 }
 
 Status Store::ReplaceDatabases(const std::string& panelStaged, const std::string& requisitesStaged) {
+  // The key in memory belongs to the database that goes; the new one opens with its own lock.
+  LockVault();
   if (!panelStaged.empty()) VELMORA_TRY(db_->Replace(panelStaged));
   if (!requisitesStaged.empty()) VELMORA_TRY(reqDb_->Replace(requisitesStaged));
   return migrate();
+}
+
+namespace {
+
+// The first column of the query's first row ("" when there is none), or SQLite's error.
+Result<std::string> firstRowOf(sqlite3* handle, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(handle));
+  const int rc = sqlite3_step(stmt);
+  std::string text;
+  if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+    text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  std::string message = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(handle);
+  sqlite3_finalize(stmt);
+  if (!message.empty()) return Fail(message);
+  return text;
+}
+
+}  // namespace
+
+Result<bool> HasWrappedVaultKey(const std::string& panelDbPath) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(panelDbPath.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : "не удалось открыть базу данных";
+    sqlite3_close(handle);
+    return Fail(message);
+  }
+  auto value = firstRowOf(handle, "SELECT value FROM kv WHERE key = 'vault_lock'");
+  sqlite3_close(handle);
+  if (!value) return Fail(value.error());
+  return vault_wrap::WellFormed(*value);
 }
 
 Status CheckDatabaseFile(const std::string& path) {
@@ -77,18 +112,7 @@ Status CheckDatabaseFile(const std::string& path) {
     sqlite3_close(handle);
     return Fail(message);
   }
-  auto firstRow = [&](const char* sql) -> Result<std::string> {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(handle));
-    const int rc = sqlite3_step(stmt);
-    std::string text;
-    if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-      text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    std::string message = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(handle);
-    sqlite3_finalize(stmt);
-    if (!message.empty()) return Fail(message);
-    return text;
-  };
+  auto firstRow = [&](const char* sql) { return firstRowOf(handle, sql); };
   Status status = Ok();
   if (auto check = firstRow("PRAGMA integrity_check"); !check) {
     status = Fail(check.error());
@@ -105,6 +129,7 @@ Status CheckDatabaseFile(const std::string& path) {
 }
 
 Status Store::Close() {
+  LockVault();
   (void)reqDb_->Close();
   return db_->Close();
 }
@@ -214,11 +239,7 @@ Result<std::string> Store::GetKV(const std::string& key) {
 }
 
 Status Store::SetKV(const std::string& key, const std::string& value) {
-  return db_->With([&](Conn& c) {
-    return c.Run(
-        "INSERT INTO kv(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value", key,
-        value);
-  });
+  return db_->With([&](Conn& c) { return WriteKV(c, key, value); });
 }
 
 Result<std::vector<Profile>> Store::ListProfiles() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +25,15 @@
 #include "core/store/simple_reminder.h"
 #include "core/store/track.h"
 #include "core/store/vault.h"
+#include "core/store/vault_wrap.h"
 
 namespace velmora {
 
 struct StoreOptions {
   const Clock* clock = nullptr;          // nullptr: the system clock
   VaultKeySource* vaultKeys = nullptr;   // nullptr: vault passwords cannot be encrypted
+  // The cost of deriving the key that wraps the vault's key from the lock password.
+  vault_wrap::KdfParams vaultKdf = vault_wrap::kDefaultKdf;
 };
 
 // Whether the file is a sound database this program can take over: PRAGMA integrity_check
@@ -37,6 +41,10 @@ struct StoreOptions {
 // Russian refusal that says which test failed. Opens the file read-write (a journal left
 // with it is rolled back).
 Status CheckDatabaseFile(const std::string& path);
+
+// Whether the panel.db file holds the vault's key wrapped under a lock password (a copy whose
+// passwords open anywhere with that password); SQLite's error. Opens the file read-only.
+Result<bool> HasWrappedVaultKey(const std::string& panelDbPath);
 
 class Store {
  public:
@@ -189,12 +197,32 @@ class Store {
   Status DeleteVaultEntry(std::int64_t id);
   Status MoveVaultEntry(std::int64_t id, int step);
   Status WipeVault();
+
+  // ---- the vault's lock (vault.cpp says where the key lives in each state) ----
   // Whether a lock password is set; the read's error.
   Result<bool> VaultLockEnabled();
+  // Whether a lock is set and its key is not in memory; a lock that cannot be read counts as
+  // locked.
+  bool VaultLocked();
+  // Wipes the key from memory; whether it held one (the vault was open).
+  bool LockVault();
+  // Without a lock: wraps the data key under the password, takes it out of the system's key
+  // store and keeps it in memory (the vault stays open). With a lock: wraps the key in memory
+  // under the new password, "хранилище заблокировано" when the vault is locked. "пароль не
+  // может быть пустым"; an error of the key store or the database changes nothing.
   Status SetVaultPassword(const std::string& password);
-  // Whether the password opens the lock: false without a lock or with a damaged verifier;
-  // the read's error.
+  // Opens the lock: true when the key is in memory (also when no lock is set), false on a
+  // wrong password; an error when the wrapped key is damaged or a store fails. A lock of an
+  // earlier version is moved under the password here.
+  Result<bool> UnlockVault(const std::string& password);
+  // Whether the password opens the lock, without opening it: false without a lock and with a
+  // damaged one; the read's error.
   Result<bool> CheckVaultPassword(const std::string& password);
+  // Removes the lock with its password and gives the data key back to the system's key store
+  // (the passwords move to the key that store already holds, if it holds one); false on a
+  // wrong password and when no lock is set. The vault is then open without a key in memory.
+  Result<bool> DisableVaultLock(const std::string& password);
+  // Drops the lock and any key in memory without a password (the reset, after WipeVault).
   Status ClearVaultPassword();
 
   // The two connections, for the store's own parts and for tests that build fixtures.
@@ -209,8 +237,17 @@ class Store {
 
   std::unique_ptr<Db> db_;
   std::unique_ptr<Db> reqDb_;
+  // The key that opens the passwords: the one in memory, else "хранилище заблокировано" with
+  // a lock set, else the system's.
+  Result<std::string> vaultDataKey();
+  bool vaultReadable(const std::string& stored);
+  Status sealVaultKey(const std::string& key, const std::string& password, const std::string& previousVerifier);
+
   const Clock* clock_;
   VaultKeySource* vaultKeys_;
+  const vault_wrap::KdfParams vaultKdf_;
+  std::mutex vaultMu_;  // taken before a database's lock, never inside one
+  vault_wrap::SecretKey vaultKey_;  // guarded by vaultMu_; the data key while the vault is open
 };
 
 }  // namespace velmora

@@ -125,14 +125,9 @@ export function load() {
       $('dataDir').textContent = 'Данные: ' + (view.dataDir || '');
       drawCalendar(view.calendarYears, view.currentYearOk, view.provisionalYears);
       drawUpdateChannel(view.updates);
-      app()
-        .VaultLockEnabled()
-        .then(
-          function (locked) {
-            $('setVaultLock').checked = !!locked;
-          },
-          function () {}
-        );
+      $('setVaultLockMinutes').value = String(view.vaultLockMinutes || 5);
+      if (!$('setVaultLockMinutes').value) $('setVaultLockMinutes').value = '5';
+      drawVaultLock();
       tabOrder = Array.isArray(view.tabOrder) ? view.tabOrder.slice() : [];
       drawTabOrder();
       applyTheme(view.theme);
@@ -149,6 +144,7 @@ function save() {
     autostart: $('setAutostart').checked,
     calendarAutoUpdate: $('setCalAuto').checked,
     autoBackup: $('setAutoBackup').checked,
+    vaultLockMinutes: Number($('setVaultLockMinutes').value) || 5,
     monitorId: $('setMonitor').value,
     panelSide: $('setSide').value,
     tabOrder: tabOrder.slice(),
@@ -160,6 +156,19 @@ function save() {
       toast('Настройки сохранены', 'ok');
       return load(); // shows the values as the core repaired them
     }, errToast());
+}
+
+// The lock switch follows the core, not the last click: a reset from the vault's own prompt
+// removes the lock too ("vault:changed").
+function drawVaultLock() {
+  return app()
+    .VaultLockEnabled()
+    .then(
+      function (locked) {
+        $('setVaultLock').checked = !!locked;
+      },
+      function () {}
+    );
 }
 
 function onVaultLock() {
@@ -332,9 +341,12 @@ function confirmRestore(backup) {
     'Восстановить из копии?',
     '<p class="modal-text">Все данные панели будут заменены копией от ' + esc(backupWhen(backup.created)) +
       '. Текущие данные перед этим сохраняются отдельной копией в папке backups.</p>' +
-      '<p class="backup-note">Ключ хранилища паролей в копию не входит: он хранится в системе, ' +
-      'отдельно от данных. Если восстановить копию под другой учётной записью или на другом ' +
-      'компьютере, пароли из хранилища останутся нечитаемыми.</p>',
+      (backup.vaultLocked
+        ? '<p class="backup-note">Хранилище паролей в этой копии защищено паролем хранилища: ' +
+          'на любом компьютере и под любой учётной записью пароли откроются с этим паролем.</p>'
+        : '<p class="backup-note">Ключ хранилища паролей в копию не входит: он хранится в системе, ' +
+          'отдельно от данных. Если восстановить копию под другой учётной записью или на другом ' +
+          'компьютере, пароли из хранилища останутся нечитаемыми.</p>'),
     'Восстановить',
     true
   );
@@ -406,6 +418,7 @@ export function init() {
   on('calendar:changed', function (view) {
     if (view) drawCalendar(view.years, view.currentYearOk, view.provisionalYears);
   });
+  on('vault:changed', drawVaultLock);
   initBackups();
   return load();
 }

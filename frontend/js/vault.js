@@ -9,6 +9,7 @@ import { $, app, errToast, esc, on, toast } from './common.js';
 import { confirm, modal } from './ui.js';
 
 var FORGOT = 'Забыли пароль? Сбросить (удалит все записи)';
+var LOCKED = 'хранилище заблокировано';
 var DOTS = '••••••••';
 
 var dialog = null; // the vault's open modal, else null
@@ -76,16 +77,32 @@ function showVault() {
     );
 }
 
+// The core locked the vault (idle time, the session locked): the open list closes, and the
+// next opening asks for the password.
+function closeLocked() {
+  if (isOpen()) dialog.close();
+  dialog = null;
+  entries = [];
+  toast('Хранилище заблокировано');
+}
+
 function reload() {
   if (!isOpen() || dialog.view === 'form') return Promise.resolve();
   var gen = generation;
   return app()
     .ListVault()
-    .then(function (list) {
-      if (gen !== generation || !isOpen() || dialog.view === 'form') return;
-      entries = Array.isArray(list) ? list : [];
-      drawList();
-    }, errToast());
+    .then(
+      function (list) {
+        if (gen !== generation || !isOpen() || dialog.view === 'form') return;
+        entries = Array.isArray(list) ? list : [];
+        drawList();
+      },
+      function (e) {
+        if (gen !== generation) return;
+        if (String(e) === LOCKED) closeLocked();
+        else errToast()(e);
+      }
+    );
 }
 
 // ---- list view -----------------------------------------------------------------------------
@@ -353,15 +370,17 @@ function lockDialog(opts) {
           if (ok) return finish(true);
           wrong(field);
         },
-        function () {
-          wrong(field);
+        function (e) {
+          wrong(field, e);
         }
       );
     }
 
-    function wrong(field) {
+    // After many wrong passwords the core says how long to wait; that is shown as it is.
+    function wrong(field, e) {
       if (finish.done) return;
-      errLine(box, 'Неверный пароль');
+      var text = String(e || '');
+      errLine(box, text.indexOf('слишком много') === 0 ? text.charAt(0).toUpperCase() + text.slice(1) : 'Неверный пароль');
       field.focus();
       field.select();
     }
@@ -402,7 +421,11 @@ function unlockDialog() {
     placeholder: 'Введите пароль',
     okLabel: 'Открыть',
     submit: function (password) {
-      return app().CheckVaultPassword(password);
+      return app()
+        .UnlockVault(password)
+        .then(function () {
+          return true;
+        });
     },
   });
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/autostart.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,10 @@ Result<std::string> RunningProgramPath() {
   return ProgramPathFromExeLink(path.string());
 }
 
+namespace {
+constexpr const char* kGroup = "Desktop Entry";
+}  // namespace
+
 XdgAutostart::XdgAutostart(std::string configDir, std::string programPath)
     : XdgAutostart(Result<std::string>(std::move(configDir)), Result<std::string>(std::move(programPath))) {}
 
@@ -101,7 +106,25 @@ bool XdgAutostart::IsOn() {
   if (!where_) return false;
   // What the session would start: a file, also through a link; a dangling link is no entry.
   struct stat st {};
-  return ::stat(entry_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(entry_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // An entry the desktop was told to skip starts nothing: Hidden=true (the XDG rule for
+  // removing an entry), X-GNOME-Autostart-enabled=false (GNOME's switch); nor does one that
+  // is not a readable key file.
+  GKeyFile* file = g_key_file_new();
+  bool on = g_key_file_load_from_file(file, entry_.c_str(), G_KEY_FILE_NONE, nullptr) &&
+            g_key_file_has_group(file, kGroup);
+  auto flag = [&](const char* key, bool absent) {
+    GError* error = nullptr;
+    const gboolean value = g_key_file_get_boolean(file, kGroup, key, &error);
+    if (error) {
+      g_error_free(error);
+      return absent;
+    }
+    return value != FALSE;
+  };
+  on = on && !flag("Hidden", false) && flag("X-GNOME-Autostart-enabled", true);
+  g_key_file_free(file);
+  return on;
 }
 
 }  // namespace velmora::linux_platform

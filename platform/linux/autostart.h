@@ -37,7 +37,10 @@ class XdgAutostart final : public platform::Autostart {
   // Writes the entry (creating the autostart folder) or removes it; removing a missing entry
   // succeeds. Errors carry the system's text and the path.
   Status Set(bool on) override;
-  // Whether the entry exists now as a file (also through a link), whatever program it names.
+  // Whether the entry exists now as a file (also through a link), whatever program it names,
+  // and the desktop would start it: a key file with a "Desktop Entry" group, not Hidden=true
+  // and not X-GNOME-Autostart-enabled=false. An entry switched off that way counts as off, so
+  // that saving with the setting on writes it afresh.
   bool IsOn() override;
 
   // The entry's full path; empty when the configuration folder is unknown.

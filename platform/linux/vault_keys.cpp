@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "core/base/text.h"
@@ -60,9 +61,8 @@ Result<std::optional<std::string>> readKeyFile(const std::string& path) {
   return key;
 }
 
-// Writes a new key file; when another caller created it first, its key is used instead.
-Result<std::string> createKeyFile(const std::string& path) {
-  auto key = newKey();
+// Writes the key file; when another caller created it first, its key is used instead.
+Result<std::string> createKeyFile(const std::string& path, Result<std::string> key) {
   if (!key) return key;
   files::Fd file = files::CreatePrivate(path);
   if (file.get() < 0) {
@@ -129,6 +129,13 @@ class SecretService final : public KeyringAccess {
     return out;
   }
 
+  Status Clear() override {
+    GError* error = nullptr;
+    secret_password_clear_sync(keySchema(), nullptr, &error, "purpose", kPurpose, nullptr);
+    if (error) return failWith(error);
+    return Ok();
+  }
+
   Status Store(const std::string& keyText) override {
     GError* error = nullptr;
     secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "Velmora: ключ хранилища паролей",
@@ -168,12 +175,12 @@ LinuxVaultKeys::LinuxVaultKeys(std::string configDir, std::unique_ptr<KeyringAcc
 Result<std::string> LinuxVaultKeys::Key() {
   std::lock_guard lock(mu_);
   if (key_) return *key_;
-  auto key = find();
+  auto key = find(newKey);
   if (key) key_ = *key;
   return key;
 }
 
-Result<std::string> LinuxVaultKeys::find() {
+Result<std::string> LinuxVaultKeys::find(const std::function<Result<std::string>()>& fresh) {
   const std::string keyFile = folder_ + "/vault.key";
   const std::string marker = folder_ + "/vault.key.keyring";
   const std::string configDir = std::filesystem::path(folder_).parent_path().string();
@@ -198,7 +205,7 @@ Result<std::string> LinuxVaultKeys::find() {
       return std::move(*key);
     }
     if (found) {
-      auto key = newKey();
+      auto key = fresh();
       if (!key) return key;
       auto stored = keyring_->Store(Base64Encode(*key));
       if (stored) {
@@ -214,7 +221,33 @@ Result<std::string> LinuxVaultKeys::find() {
   if (exists(marker))
     return Fail("ключ шифрования паролей хранится в службе секретов, а она недоступна: " + keyringError);
   VELMORA_TRY(ensureFolder(configDir, folder_));
-  return createKeyFile(keyFile);
+  return createKeyFile(keyFile, fresh());
+}
+
+Result<std::string> LinuxVaultKeys::Adopt(const std::string& key) {
+  if (key.size() != kKeySize) return Fail("ключ шифрования паролей имеет неверную длину");
+  std::lock_guard lock(mu_);
+  if (key_) return *key_;
+  auto held = find([&]() -> Result<std::string> { return key; });
+  if (held) key_ = *held;
+  return held;
+}
+
+// The key file goes first: while it exists it wins over the keyring, so a failure half-way
+// leaves the key where Key() still finds it rather than in a keyring nobody reads.
+Status LinuxVaultKeys::Forget() {
+  std::lock_guard lock(mu_);
+  key_.reset();
+  const std::string keyFile = folder_ + "/vault.key";
+  if (::unlink(keyFile.c_str()) != 0 && errno != ENOENT) return Fail(errnoText(keyFile));
+  const std::string marker = folder_ + "/vault.key.keyring";
+  if (keyring_) {
+    // Without the marker the key never lived in the keyring, so a keyring that does not
+    // answer (no session bus) holds nothing of ours.
+    if (auto cleared = keyring_->Clear(); !cleared && exists(marker)) return Fail(cleared.error());
+  }
+  if (::unlink(marker.c_str()) != 0 && errno != ENOENT) return Fail(errnoText(marker));
+  return Ok();
 }
 
 }  // namespace velmora::linux_platform

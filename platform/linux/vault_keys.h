@@ -16,8 +16,10 @@
 //      unless the marker says the key lives in the keyring, in which case Key() fails
 //      rather than make a second key that would strand the passwords encrypted under the first.
 // <config> is $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
-// Once found, the key is kept in memory for the life of the object.
+// Once found, the key is kept in memory until Forget(), which removes it from everywhere
+// (the vault's lock password then keeps it, wrapped).
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +41,8 @@ class KeyringAccess {
   virtual Result<std::optional<std::string>> Lookup() = 0;
   // Stores the key text, replacing an earlier one; an error when that failed.
   virtual Status Store(const std::string& keyText) = 0;
+  // Removes the stored key; Ok when there was none, an error when the service did not answer.
+  virtual Status Clear() = 0;
 };
 
 // The Secret Service through libsecret (schema "org.velmora.VaultKey").
@@ -57,9 +61,15 @@ class LinuxVaultKeys final : public VaultKeySource {
   // The 32-byte key, found or created as the header describes; an error (Russian text with
   // the path or the inner cause) when no key can be had. Any thread; calls are serialised.
   Result<std::string> Key() override;
+  // Where Key() would make a new key, stores this one instead (the file or the keyring as
+  // the header says); an existing key is kept and returned.
+  Result<std::string> Adopt(const std::string& key) override;
+  // Removes the key file, the keyring's item and the marker.
+  Status Forget() override;
 
  private:
-  Result<std::string> find();
+  // Finds the key as the header says; `fresh` gives the key to store where none is found.
+  Result<std::string> find(const std::function<Result<std::string>()>& fresh);
 
   std::string folder_;
   std::unique_ptr<KeyringAccess> keyring_;

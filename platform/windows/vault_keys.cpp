@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/base/crypto.h"
@@ -120,14 +121,37 @@ WindowsVaultKeys::WindowsVaultKeys(std::string keyFile) : file_(std::move(keyFil
 Result<std::string> WindowsVaultKeys::Key() {
   std::lock_guard lock(mu_);
   if (!key_) {
-    auto found = find();
+    auto found = find([] { return crypto::RandomBytes(kKeySize); });
     if (!found) return Fail(found.error());
     key_ = std::move(*found);
   }
   return *key_;
 }
 
-Result<std::string> WindowsVaultKeys::find() {
+Result<std::string> WindowsVaultKeys::Adopt(const std::string& key) {
+  if (key.size() != kKeySize) return Fail("ключ шифрования паролей имеет неверную длину");
+  std::lock_guard lock(mu_);
+  if (!key_) {
+    auto held = find([&]() -> Result<std::string> { return key; });
+    if (!held) return Fail(held.error());
+    key_ = std::move(*held);
+  }
+  return *key_;
+}
+
+Status WindowsVaultKeys::Forget() {
+  std::lock_guard lock(mu_);
+  key_.reset();
+  const std::wstring path = fs::path(windows::Widen(file_)).wstring();
+  if (!::DeleteFileW(path.c_str())) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      return Fail("ключ хранилища паролей " + file_ + ": " + windows::ErrorText(error));
+  }
+  return Ok();
+}
+
+Result<std::string> WindowsVaultKeys::find(const std::function<Result<std::string>()>& fresh) {
   const std::wstring path = fs::path(windows::Widen(file_)).wstring();
   const std::string where = "ключ хранилища паролей " + file_ + ": ";
   // Twice at most: a copy that loses the race to create the file reads the winner's.
@@ -149,7 +173,7 @@ Result<std::string> WindowsVaultKeys::find() {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     if (ec) return Fail(where + "папка не создана: " + ec.message());
-    auto key = crypto::RandomBytes(kKeySize);
+    auto key = fresh();
     if (!key) return Fail(where + key.error().message);
     auto sealed = ProtectForUser(*key);
     if (!sealed) return Fail(where + sealed.error().message);

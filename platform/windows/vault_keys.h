@@ -13,6 +13,7 @@
 // one) or does not hold a 32-byte key is an error, never silently replaced, which would strand
 // the passwords encrypted under the first key. Only a missing file makes a new key.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,9 +40,15 @@ class WindowsVaultKeys final : public VaultKeySource {
   // header says when it fails. Any thread; calls are serialised and the key is kept in memory
   // for the life of the object.
   Result<std::string> Key() override;
+  // Where Key() would make a new key, stores this one instead; an existing key file's key is
+  // kept and returned.
+  Result<std::string> Adopt(const std::string& key) override;
+  // Deletes the key file (the lock password keeps the key, wrapped, while the lock is on).
+  Status Forget() override;
 
  private:
-  Result<std::string> find();
+  // Reads the key file, or stores what `fresh` gives when there is none.
+  Result<std::string> find(const std::function<Result<std::string>()>& fresh);
 
   std::string file_;
   std::mutex mu_;

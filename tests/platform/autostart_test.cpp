@@ -68,6 +68,28 @@ TEST_F(AutostartTest, StateIsReadFromTheFileWhateverItNames) {
   EXPECT_FALSE(autostart.IsOn());
 }
 
+// An entry that the desktop was told to skip starts nothing, so the switch must read off;
+// saving with the setting on writes it afresh.
+TEST_F(AutostartTest, AnEntryTheDesktopSkipsCountsAsOffAndIsRewritten) {
+  const std::pair<const char*, bool> cases[] = {
+      {"[Desktop Entry]\nExec=velmora\nHidden=true\n", false},
+      {"[Desktop Entry]\nExec=velmora\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nExec=velmora\nHidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nExec=velmora\n[Other]\nHidden=true\n", true},  // another group's key
+      {"не файл описания\n", false},
+      {"", false},
+  };
+  fs::create_directories(Entry().parent_path());
+  for (const auto& [text, on] : cases) {
+    WriteFile(Entry(), text);
+    EXPECT_EQ(autostart.IsOn(), on) << text;
+    if (on) continue;
+    ASSERT_TRUE(autostart.Set(true));
+    EXPECT_TRUE(autostart.IsOn()) << text;
+    EXPECT_EQ(ReadFile(Entry()).find("Hidden"), std::string::npos);
+  }
+}
+
 TEST_F(AutostartTest, WritingReplacesALinkInsteadOfFollowingIt) {
   fs::create_directories(Entry().parent_path());
   const fs::path victim = dir.path() / "victim.txt";

@@ -46,6 +46,11 @@ struct FakeKeyring final : KeyringAccess {
     state.item = keyText;
     return Ok();
   }
+  Status Clear() override {
+    if (!state.answers) return Fail("Cannot autolaunch D-Bus without X11 $DISPLAY");
+    state.item.reset();
+    return Ok();
+  }
   State& state;
 };
 
@@ -186,6 +191,59 @@ TEST_F(VaultKeysTest, ADamagedKeyringItemIsAnError) {
   keyring.item = "not a key";
   EXPECT_FALSE(WithKeyring().Key());
   EXPECT_EQ(keyring.item, "not a key");
+  EXPECT_FALSE(fs::exists(keyFile()));
+}
+
+// The lock password takes the key out of every place it was kept, and turning the lock off
+// puts it back; a key that is already there again (another start made one) is kept.
+TEST_F(VaultKeysTest, ForgetRemovesTheKeyEverywhereAndAdoptPutsItBack) {
+  for (const bool useKeyring : {false, true}) {
+    SCOPED_TRACE(useKeyring ? "keyring" : "file");
+    fs::remove_all(config());
+    keyring = {};
+    auto keys = useKeyring ? WithKeyring() : FileOnly();
+    const std::string key = keys.Key().value();
+
+    ASSERT_TRUE(keys.Forget());
+    EXPECT_FALSE(fs::exists(keyFile()));
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_FALSE(keyring.item.has_value());
+    EXPECT_TRUE(keys.Forget()) << "forgetting twice is not an error";
+
+    auto adopted = keys.Adopt(key);
+    ASSERT_TRUE(adopted) << adopted.error().message;
+    EXPECT_EQ(*adopted, key);
+    auto later = useKeyring ? WithKeyring() : FileOnly();  // a later start finds it
+    EXPECT_EQ(later.Key().value(), key);
+    if (useKeyring)
+      EXPECT_TRUE(keyring.item.has_value());
+    else
+      EXPECT_EQ(Mode(keyFile()), 0600u);
+
+    // Adopting over a key that is there keeps that key.
+    auto other = useKeyring ? WithKeyring() : FileOnly();
+    EXPECT_EQ(other.Adopt(std::string(32, 'x')).value(), key);
+    EXPECT_FALSE(other.Adopt("short"));
+  }
+}
+
+TEST_F(VaultKeysTest, AKeyringThatDoesNotAnswerFailsTheForgetAndKeepsTheKey) {
+  auto keys = WithKeyring();
+  const std::string key = keys.Key().value();
+  keyring.answers = false;
+  EXPECT_FALSE(keys.Forget());
+  keyring.answers = true;
+  EXPECT_EQ(WithKeyring().Key().value(), key);
+}
+
+// The usual case without a session bus: the key is in the file, and the keyring that does
+// not answer never held it.
+TEST_F(VaultKeysTest, AFileKeyIsForgottenThoughTheKeyringDoesNotAnswer) {
+  keyring.answers = false;
+  auto keys = WithKeyring();
+  ASSERT_TRUE(keys.Key());
+  ASSERT_TRUE(fs::exists(keyFile()));
+  EXPECT_TRUE(keys.Forget());
   EXPECT_FALSE(fs::exists(keyFile()));
 }
 

@@ -11,6 +11,7 @@ needs=(
   "xauth                 xauth              the private desktop's X authority"
   "openbox               openbox            the private desktop's window manager"
   "dbus-run-session      dbus-daemon        the private desktop's D-Bus session"
+  "dbus-daemon           dbus-daemon        the session-lock test's private bus"
   "xprop                 x11-utils          the private desktop and the X11 shell tests"
   "xrandr                x11-xserver-utils  the X11 shell tests (monitors)"
   "xdotool               xdotool            the X11 shell tests (pointer, hotkey)"

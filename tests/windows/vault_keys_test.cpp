@@ -47,6 +47,23 @@ TEST(WindowsVaultKeys, KeyIsKeptProtectedAndReadBack) {
   EXPECT_EQ(entries, 1u);
 }
 
+// With the lock on nothing of the key stays in the file; turning the lock off puts it back
+// under DPAPI, and a key made meanwhile is kept.
+TEST(WindowsVaultKeys, ForgetDeletesTheKeyFileAndAdoptProtectsItAgain) {
+  TempDir dir;
+  const std::string file = dir.file("keys\\vault.key");
+  WindowsVaultKeys keys(file);
+  const std::string key = keys.Key().value();
+  ASSERT_TRUE(keys.Forget());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(keys.Forget()) << "forgetting twice is not an error";
+
+  EXPECT_EQ(keys.Adopt(key).value(), key);
+  EXPECT_EQ(UnprotectForUser(ReadFile(file)).value(), key);
+  EXPECT_EQ(WindowsVaultKeys(file).Key().value(), key);
+  EXPECT_EQ(WindowsVaultKeys(file).Adopt(std::string(32, 'x')).value(), key);
+}
+
 TEST(WindowsVaultKeys, UnreadableFileIsRefusedNeverReplaced) {
   TempDir dir;
   struct Case {

@@ -19,6 +19,7 @@
 #include "core/store/store.h"
 #include "tests/core/calendar/calendar_test_support.h"
 #include "tests/support/fake_desktop.h"
+#include "tests/support/fake_vault_keys.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::testing {
@@ -58,12 +59,6 @@ class RecordingSink final : public EventSink {
   std::vector<Event> events_;
 };
 
-// The per-user key that encrypts vault passwords.
-class FixedVaultKeys final : public VaultKeySource {
- public:
-  Result<std::string> Key() override { return std::string(32, 'k'); }
-};
-
 class AppTest : public ::testing::Test {
  protected:
   // A Tuesday, a working day of the 2026 calendar seed, after the usual notify time.
@@ -73,7 +68,7 @@ class AppTest : public ::testing::Test {
     const paths::Environment env{dir.file("exe"), "", dir.file("home")};
     paths.emplace(paths::Paths::Resolve(env, dir.file("data")));
     ASSERT_TRUE(paths->Ensure());
-    auto opened = Store::Open(paths->DBFile(), StoreOptions{&clock, &vaultKeys});
+    auto opened = Store::Open(paths->DBFile(), StoreOptions{&clock, &vaultKeys, vault_wrap::KdfParams{1, 8192}});
     ASSERT_TRUE(opened) << opened.error().message;
     store = std::move(*opened);
     auto client = std::make_unique<FakeXMLCalendarClient>([this](int year) -> Result<std::string> {
@@ -159,7 +154,7 @@ class AppTest : public ::testing::Test {
 
   TempDir dir;
   FixedClock clock;
-  FixedVaultKeys vaultKeys;
+  FakeVaultKeys vaultKeys;
   std::optional<paths::Paths> paths;
   std::unique_ptr<Store> store;
   std::mutex calendarMu;

@@ -30,14 +30,14 @@ const std::vector<std::string>& Catalogue() {
       "SetDocChecklist", "ListNotes", "SearchNotes", "GetNote", "AddNote", "SaveNote", "DeleteNote", "ListCompanies",
       "AddCompany", "RenameCompany", "DeleteCompany", "AddRequisite", "AddSection", "MoveRequisite",
       "ReorderRequisites", "SaveRequisite", "DeleteRequisite", "ListVault", "SaveVaultEntry", "DeleteVaultEntry",
-      "MoveVaultEntry", "VaultLockEnabled", "SetVaultPassword", "CheckVaultPassword", "DisableVaultLock",
+      "MoveVaultEntry", "VaultLockEnabled", "SetVaultPassword", "CheckVaultPassword", "UnlockVault", "DisableVaultLock",
       "ResetVault",
       "BackupNow", "ListBackups", "RestoreBackup", "ExportBackup", "ImportBackup"};
   return names;
 }
 
 TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
-  ASSERT_EQ(Catalogue().size(), 112u);
+  ASSERT_EQ(Catalogue().size(), 113u);
   EXPECT_EQ(app->OperationNames(), Catalogue());
 }
 

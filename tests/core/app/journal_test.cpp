@@ -19,6 +19,16 @@ TEST(JournalCSV, FieldQuoting) {
       {"две\nстроки", "\"две\nстроки\""},
       {"возврат\rкаретки", "возврат\rкаретки"},
       {"", ""},
+      // Cells a spreadsheet would take for a formula get an apostrophe first.
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+7 дней", "'+7 дней"},
+      {"-1+2", "'-1+2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tтаб", "'\tтаб"},
+      {"\rCR", "'\rCR"},
+      {"=1;2", "\"'=1;2\""},
+      {"Проверка = сверка", "Проверка = сверка"},
+      {"'уже с апострофом", "'уже с апострофом"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(csvField(in), out) << in;
 }

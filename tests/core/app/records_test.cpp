@@ -239,7 +239,9 @@ TEST_F(RecordsTest, VaultLockIsSetCheckedAndDisabledOnlyWithThePassword) {
   EXPECT_EQ(OkCall("VaultLockEnabled"), true);
   OkCall("DisableVaultLock", Json::array({"Пароль-1"}));
   EXPECT_EQ(OkCall("VaultLockEnabled"), false);
-  EXPECT_TRUE(sink.Take().empty());
+  // Turning the lock on and off is announced (the settings switch follows it); wrong
+  // passwords change nothing and are not.
+  EXPECT_EQ(sink.TakeNames(), std::vector<std::string>(2, "vault:changed"));
 }
 
 TEST_F(RecordsTest, ResetVaultWipesEveryProfileAndTheLock) {

@@ -393,8 +393,9 @@ TEST_F(SettingsTest, GetSettingsAddsTheLiveFacts) {
   Names keys;
   for (const auto& [key, value] : view.items()) keys.push_back(key);
   EXPECT_EQ(keys, (Names{"theme", "hotkey", "autostart", "calendarAutoUpdate", "edgeShow", "monitorId",
-                         "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden", "autoBackup", "autostartActual",
-                         "calendarYears", "currentYearOk", "provisionalYears", "dataDir", "monitors", "updates"}));
+                         "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden", "autoBackup", "vaultLockMinutes",
+                         "autostartActual", "calendarYears", "currentYearOk", "provisionalYears", "dataDir", "monitors",
+                         "updates"}));
   EXPECT_EQ(view["updates"], "none");
   EXPECT_FALSE(view["autostart"].get<bool>());
   EXPECT_TRUE(view["autostartActual"].get<bool>());

@@ -98,7 +98,8 @@ constexpr const char* kDefaultText = R"({
     "tabOpen": "edge",
     "tabPos": "center",
     "tabHidden": false,
-    "autoBackup": true
+    "autoBackup": true,
+    "vaultLockMinutes": 5
   }
 })";
 
@@ -275,7 +276,7 @@ TEST(SettingsJsonTest, CrossesToThePageInKeyOrderAndBack) {
   for (const auto& item : j.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"theme", "hotkey", "autostart", "calendarAutoUpdate", "edgeShow",
                                             "monitorId", "panelSide", "tabOrder", "tabOpen", "tabPos", "tabHidden",
-                                            "autoBackup"}));
+                                            "autoBackup", "vaultLockMinutes"}));
   auto back = Decode<Settings>(j);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, s);

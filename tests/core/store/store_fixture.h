@@ -11,6 +11,7 @@
 
 #include "core/base/clock.h"
 #include "core/store/store.h"
+#include "tests/support/fake_vault_keys.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::testing {
@@ -19,22 +20,15 @@ inline LocalTime At(int y, unsigned m, unsigned d, int hour = 0, int minute = 0)
   return {Date{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)}, hour, minute, 0};
 }
 
-// A vault key the test can change or take away.
-class FakeVaultKeys final : public VaultKeySource {
- public:
-  Result<std::string> Key() override {
-    if (!key) return Fail("служба ключей недоступна");
-    return *key;
-  }
-  std::optional<std::string> key = std::string(32, 'k');
-};
+// Argon2id's least cost: the wrapping is the same, only cheaper to derive.
+inline constexpr vault_wrap::KdfParams kFastKdf{1, 8192};
 
 class StoreTest : public ::testing::Test {
  protected:
   explicit StoreTest(LocalTime start = At(2026, 3, 10, 14, 5)) : clock(start) {}
 
   void SetUp() override {
-    auto opened = Store::Open(dir.file("panel.db"), StoreOptions{&clock, &keys});
+    auto opened = Store::Open(dir.file("panel.db"), StoreOptions{&clock, &keys, kFastKdf});
     ASSERT_TRUE(opened) << opened.error().message;
     store = std::move(*opened);
   }

@@ -5,7 +5,9 @@
 #include <regex>
 
 #include "core/base/text.h"
+#include "core/base/json.h"
 #include "core/store/vault_cipher.h"
+#include "core/store/vault_wrap.h"
 #include "tests/core/store/store_fixture.h"
 
 namespace velmora {
@@ -103,8 +105,10 @@ TEST_F(VaultTest, LockAcceptsOnlyTheExactPassword) {
   for (const char* wrong : {"Пароль-2 ", "пароль-1 ", "Пароль-1", "Пароль-1  ", ""})
     EXPECT_FALSE(store->CheckVaultPassword(wrong).value()) << wrong;
 
-  const std::string verifier = store->GetKV("vault_pw").value();
-  EXPECT_TRUE(std::regex_match(verifier, std::regex("[0-9a-f]{32}:[0-9a-f]{64}"))) << verifier;
+  // The key is kept wrapped under the password; no verifier of the old kind is written.
+  const std::string wrapped = store->GetKV("vault_lock").value();
+  EXPECT_TRUE(std::regex_search(wrapped, std::regex(R"("kdf":"argon2id13")"))) << wrapped;
+  EXPECT_EQ(store->GetKV("vault_pw").value(), "");
 
   ASSERT_TRUE(store->ClearVaultPassword());
   EXPECT_FALSE(store->VaultLockEnabled().value());
@@ -115,12 +119,12 @@ TEST_F(VaultTest, LockAcceptsOnlyTheExactPassword) {
 
 TEST_F(VaultTest, EachLockGetsAFreshSalt) {
   ASSERT_TRUE(store->SetVaultPassword("секрет"));
-  const std::string first = store->GetKV("vault_pw").value();
+  const Json first = ParseJson(store->GetKV("vault_lock").value()).value();
   EXPECT_TRUE(store->CheckVaultPassword("секрет").value());
   ASSERT_TRUE(store->SetVaultPassword("секрет"));
-  const std::string second = store->GetKV("vault_pw").value();
-  EXPECT_NE(first, second);
-  EXPECT_NE(first.substr(0, 32), second.substr(0, 32));
+  const Json second = ParseJson(store->GetKV("vault_lock").value()).value();
+  EXPECT_NE(first["salt"], second["salt"]);
+  EXPECT_NE(first["nonce"], second["nonce"]);
   EXPECT_TRUE(store->CheckVaultPassword("секрет").value());
 }
 
@@ -261,7 +265,7 @@ TEST_F(VaultTest, ADamagedStoredValueListsAsUnreadableAndIsKept) {
 TEST_F(VaultTest, WithoutAKeyNoPasswordIsWrittenAtAll) {
   const auto id = Save(Entry("Банк", "секрет"));
   const std::string sealed = Column(id);
-  keys.key.reset();
+  keys.answers = false;
 
   auto added = store->SaveVaultEntry(Entry("Новый", "пароль"));
   ASSERT_FALSE(added);
@@ -340,6 +344,205 @@ TEST(VaultCipherTest, RoundTripsAndRefusesChangedValuesAndOtherKeys) {
   EXPECT_FALSE(vault_cipher::Decrypt(key, "velmora:v2:" + sealed.substr(vault_cipher::kMarker.size())));
   EXPECT_FALSE(vault_cipher::Encrypt(std::string(16, 'k'), "x"));
   EXPECT_FALSE(vault_cipher::Decrypt(std::string(16, 'k'), sealed));
+}
+
+// ---- the lock password keeps the key ----
+
+TEST_F(VaultTest, TheLockTakesTheKeyFromTheKeyStoreWithoutReencrypting) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  const auto b = Save(Entry("Почта", "пароль почты"));
+  const std::string columnA = Column(a);
+  const std::string key = *keys.key;
+
+  ASSERT_TRUE(store->SetVaultPassword("замок"));
+  EXPECT_FALSE(keys.key.has_value()) << "the key store must hold nothing while the lock is on";
+  EXPECT_EQ(Column(a), columnA) << "turning the lock on must not re-encrypt";
+  EXPECT_FALSE(store->VaultLocked()) << "whoever set the password has the vault open";
+  EXPECT_EQ(Listed(b).Password, "пароль почты");
+
+  EXPECT_TRUE(store->LockVault());
+  EXPECT_TRUE(store->VaultLocked());
+  EXPECT_FALSE(store->LockVault()) << "already locked";
+  // Locked, nothing opens a password and nothing new is written in the clear.
+  EXPECT_TRUE(Listed(a).PasswordUnreadable);
+  auto refused = store->SaveVaultEntry(Entry("Новый", "x"));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("хранилище заблокировано"), std::string::npos);
+  EXPECT_EQ(store->SetVaultPassword("другой").error().message, "хранилище заблокировано");
+
+  EXPECT_EQ(store->UnlockVault("Замок").value(), false);
+  EXPECT_TRUE(store->VaultLocked());
+  EXPECT_EQ(store->UnlockVault("замок").value(), true);
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+  EXPECT_FALSE(keys.key.has_value());
+
+  // The wrapped value opens to exactly the old key.
+  auto unwrapped = vault_wrap::Unwrap(store->GetKV("vault_lock").value(), "замок");
+  ASSERT_TRUE(unwrapped && *unwrapped);
+  EXPECT_EQ((*unwrapped)->Bytes(), key);
+}
+
+TEST_F(VaultTest, ANewPasswordRewrapsAndTheOldOneNoLongerOpens) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  const std::string column = Column(a);
+  ASSERT_TRUE(store->SetVaultPassword("первый"));
+  ASSERT_TRUE(store->SetVaultPassword("второй"));
+  store->LockVault();
+  EXPECT_EQ(store->UnlockVault("первый").value(), false);
+  EXPECT_EQ(store->UnlockVault("второй").value(), true);
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+  EXPECT_EQ(Column(a), column);
+}
+
+TEST_F(VaultTest, TurningTheLockOffGivesTheKeyBackAndKeepsTheEntries) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  const std::string column = Column(a);
+  const std::string key = *keys.key;
+  ASSERT_TRUE(store->SetVaultPassword("замок"));
+  store->LockVault();
+
+  EXPECT_EQ(store->DisableVaultLock("не тот").value(), false);
+  EXPECT_TRUE(store->VaultLockEnabled().value());
+  EXPECT_FALSE(keys.key.has_value());
+
+  EXPECT_EQ(store->DisableVaultLock("замок").value(), true);
+  EXPECT_FALSE(store->VaultLockEnabled().value());
+  EXPECT_FALSE(store->VaultLocked());
+  EXPECT_EQ(keys.key, key);
+  EXPECT_EQ(Column(a), column);
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+  EXPECT_EQ(store->GetKV("vault_lock").value(), "");
+}
+
+// A locked vault restored on another machine: that machine's key store has a key of its own,
+// which must not be replaced (its other data may depend on it); the passwords move to it.
+TEST_F(VaultTest, TurningTheLockOffWhereTheKeyStoreHasAnotherKeyMovesThePasswordsToIt) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  const auto plain = Save(Entry("Без пароля"));
+  ASSERT_TRUE(store->SetVaultPassword("замок"));
+  store->LockVault();
+  keys.key = std::string(32, 'z');  // the other machine's key
+
+  ASSERT_EQ(store->DisableVaultLock("замок").value(), true);
+  EXPECT_EQ(keys.key, std::string(32, 'z'));
+  EXPECT_EQ(vault_cipher::Decrypt(std::string(32, 'z'), Column(a)).value(), "пароль банка");
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+  EXPECT_EQ(Column(plain), "");
+}
+
+TEST_F(VaultTest, AKeyStoreThatCannotForgetLeavesTheLockOffAndTheKeyInPlace) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  keys.forgetFails = true;
+  auto set = store->SetVaultPassword("замок");
+  ASSERT_FALSE(set);
+  EXPECT_TRUE(set.error().message.starts_with("не удалось убрать ключ из системного хранилища")) << set.error().message;
+  EXPECT_FALSE(store->VaultLockEnabled().value());
+  EXPECT_EQ(keys.key, std::string(32, 'k'));
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+}
+
+// Earlier versions kept a verifier under "vault_pw" and the key in the system's store; the
+// first unlock moves the key under the password.
+TEST_F(VaultTest, ALockOfAnEarlierVersionIsUpgradedAtItsFirstUnlock) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  // Salt 00 01 .. 0f and the password "пароль" (see VerifiersOfEarlierVersionsStillVerify).
+  ASSERT_TRUE(store->SetKV(
+      "vault_pw", "000102030405060708090a0b0c0d0e0f:4d5475702898d25de13d46735dcc59519d5cf1d9c7033ca4290ef2e4556b65b7"));
+  EXPECT_TRUE(store->VaultLocked());
+  EXPECT_EQ(store->UnlockVault("Пароль").value(), false);
+  EXPECT_EQ(store->GetKV("vault_lock").value(), "");
+  EXPECT_TRUE(keys.key.has_value());
+
+  EXPECT_EQ(store->UnlockVault("пароль").value(), true);
+  EXPECT_EQ(store->GetKV("vault_pw").value(), "");
+  EXPECT_NE(store->GetKV("vault_lock").value(), "");
+  EXPECT_FALSE(keys.key.has_value());
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+
+  store->LockVault();
+  EXPECT_EQ(store->UnlockVault("пароль").value(), true);
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+}
+
+TEST_F(VaultTest, AnUpgradeThatCannotForgetTheKeyStillOpensAndTriesAgainLater) {
+  const auto a = Save(Entry("Банк", "пароль банка"));
+  const std::string verifier =
+      "000102030405060708090a0b0c0d0e0f:4d5475702898d25de13d46735dcc59519d5cf1d9c7033ca4290ef2e4556b65b7";
+  ASSERT_TRUE(store->SetKV("vault_pw", verifier));
+  keys.forgetFails = true;
+  EXPECT_EQ(store->UnlockVault("пароль").value(), true);
+  EXPECT_EQ(Listed(a).Password, "пароль банка");
+  EXPECT_EQ(store->GetKV("vault_pw").value(), verifier);
+  EXPECT_EQ(store->GetKV("vault_lock").value(), "");
+  keys.forgetFails = false;
+  store->LockVault();
+  EXPECT_EQ(store->UnlockVault("пароль").value(), true);
+  EXPECT_EQ(store->GetKV("vault_pw").value(), "");
+  EXPECT_FALSE(keys.key.has_value());
+}
+
+TEST_F(VaultTest, ADamagedWrappedKeyIsAnErrorAndAChangedParameterAWrongPassword) {
+  ASSERT_TRUE(store->SetVaultPassword("замок"));
+  const std::string good = store->GetKV("vault_lock").value();
+  store->LockVault();
+  for (const std::string& damaged :
+       {std::string("{}"), std::string("не json"), std::regex_replace(good, std::regex(R"("salt":"[^"]*")"), R"("salt":"AAAA")"),
+        std::regex_replace(good, std::regex(R"("kdf":"[^"]*")"), R"("kdf":"scrypt")"),
+        std::regex_replace(good, std::regex(R"("mem":\d+)"), R"("mem":1099511627776)")}) {
+    ASSERT_TRUE(store->SetKV("vault_lock", damaged));
+    auto opened = store->UnlockVault("замок");
+    ASSERT_FALSE(opened) << damaged;
+    EXPECT_EQ(opened.error().message, "ключ хранилища повреждён");
+    EXPECT_FALSE(store->CheckVaultPassword("замок").value());
+    EXPECT_TRUE(store->VaultLocked());
+  }
+  // Parameters are authenticated: a changed cost fails the tag like a wrong password.
+  ASSERT_TRUE(store->SetKV("vault_lock", std::regex_replace(good, std::regex(R"("ops":\d+)"), R"("ops":2)")));
+  EXPECT_EQ(store->UnlockVault("замок").value(), false);
+  ASSERT_TRUE(store->SetKV("vault_lock", good));
+  EXPECT_EQ(store->UnlockVault("замок").value(), true);
+}
+
+TEST_F(VaultTest, AResetWhileLockedLeavesAnEmptyVaultWithAFreshKey) {
+  Save(Entry("Банк", "пароль банка"));
+  ASSERT_TRUE(store->SetVaultPassword("замок"));
+  store->LockVault();
+  ASSERT_TRUE(store->WipeVault());
+  ASSERT_TRUE(store->ClearVaultPassword());
+  EXPECT_FALSE(store->VaultLocked());
+  const auto id = Save(Entry("Новый", "новый пароль"));
+  EXPECT_EQ(Listed(id).Password, "новый пароль");
+  EXPECT_TRUE(keys.key.has_value());
+}
+
+TEST_F(VaultTest, SwappingTheDatabaseInLocksTheVault) {
+  ASSERT_TRUE(store->SetVaultPassword("замок"));
+  ASSERT_FALSE(store->VaultLocked());
+  ASSERT_TRUE(store->BackupTo(dir.file("copy.db"), dir.file("copy-req.db")));
+  ASSERT_TRUE(store->ReplaceDatabases(dir.file("copy.db"), ""));
+  EXPECT_TRUE(store->VaultLocked());
+  EXPECT_EQ(store->UnlockVault("замок").value(), true);
+}
+
+TEST(VaultWrapTest, OpensOnlyWithItsPasswordAndRefusesUnreasonableInput) {
+  const std::string key(32, '\x01');
+  const vault_wrap::KdfParams fast{1, 8192};
+  const std::string wrapped = vault_wrap::Wrap(key, "пароль", fast).value();
+  EXPECT_EQ(wrapped.find(Base64Encode(key)), std::string::npos);
+  EXPECT_EQ(vault_wrap::Unwrap(wrapped, "пароль").value()->Bytes(), key);
+  EXPECT_FALSE(vault_wrap::Unwrap(wrapped, "пароль ").value().has_value());
+  EXPECT_TRUE(vault_wrap::WellFormed(wrapped));
+
+  EXPECT_EQ(vault_wrap::Wrap(key, "", fast).error().message, "пароль не может быть пустым");
+  EXPECT_FALSE(vault_wrap::Wrap("short", "пароль", fast));
+  EXPECT_FALSE(vault_wrap::Wrap(key, "пароль", {1, 1024}));  // below Argon2's least memory
+
+  vault_wrap::SecretKey secret{std::string(key)};
+  vault_wrap::SecretKey moved = std::move(secret);
+  EXPECT_TRUE(secret.Empty());  // NOLINT(bugprone-use-after-move): the move must leave nothing behind
+  EXPECT_EQ(moved.Bytes(), key);
+  moved.Wipe();
+  EXPECT_TRUE(moved.Empty());
 }
 
 }  // namespace
