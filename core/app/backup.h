@@ -9,6 +9,7 @@
 // backup restored on another account or machine stay unreadable there.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,8 +43,10 @@ class BackupOps {
   static constexpr int kKeepDaily = 14;
 
   // Removes what a run stopped in the middle of a backup or restore left in the data folder.
+  // `reloadAfterRestore` is called once a restore has put its databases in place, before the
+  // events go out (the parts that hold data of the databases in memory read them again).
   BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
-            std::string running = VELMORA_VERSION);
+            std::function<void()> reloadAfterRestore = {}, std::string running = VELMORA_VERSION);
 
   // Writes a backup of the data folder into "backups"; the archive written.
   Result<BackupInfo> BackupNow();
@@ -87,6 +90,7 @@ class BackupOps {
   Notifications& notifs_;
   ConfigOps& config_;
   CalendarOps& calendar_;
+  std::function<void()> reloadAfterRestore_;
   const std::string running_;
   std::mutex mu_;  // one backup, restore or export at a time
 };
