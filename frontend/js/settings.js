@@ -6,6 +6,7 @@
 // tab order, the vault lock, the calendar update and the backup buttons act at once.
 
 import { $, app, errToast, esc, fmtDate, on, takeDownload, toast } from './common.js';
+import { initSettings as initScreening } from './screening.js';
 import { TAB_LABELS, applyTabOrder } from './tabbar.js';
 import { ask } from './ui.js';
 import { disableDialog, setPasswordDialog } from './vault.js';
@@ -387,5 +388,6 @@ export function init() {
     if (view) drawCalendar(view.years, view.currentYearOk);
   });
   initBackups();
+  initScreening();
   return load();
 }
