@@ -38,11 +38,12 @@ App::App(AppDeps deps)
       notes_(ctx_),
       requisites_(ctx_),
       vault_(ctx_, clipboard_),
-      backup_(ctx_, notifs_, configOps_, calendarOps_),
+      backup_(ctx_, notifs_, configOps_, calendarOps_, [this] { screening_.reload(); }),
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval,
                  [this](const LocalTime& now) { backup_.dailyBackup(now); },
                  [this](const LocalTime& now) { vault_.lockIfIdle(now); }),
       checks_(ctx_),
+      screening_(ctx_, notifs_),
       settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates,
                 deps.updateChannel),
       operations_(catalogue()) {

@@ -47,6 +47,7 @@
 #include "core/app/reminders.h"
 #include "core/app/requisites.h"
 #include "core/app/scheduler.h"
+#include "core/app/screening_ops.h"
 #include "core/app/settings.h"
 #include "core/app/template_ops.h"
 #include "core/app/tracks.h"
@@ -164,6 +165,7 @@ class App final : public OperationTable {
   BackupOps backup_;  // before the scheduler, whose daily task it runs
   Scheduler scheduler_;
   CheckOps checks_;
+  ScreeningOps screening_;  // after backup_: it reads the lists a restore left in place
   SettingsOps settings_;
   std::unique_ptr<shell::EdgeWatcher> edge_;  // set once in the constructor
 

@@ -140,8 +140,13 @@ void to_json(Json& j, const BackupInfo& b) {
 }
 
 BackupOps::BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
-                     std::string running)
-    : ctx_(ctx), notifs_(notifs), config_(config), calendar_(calendar), running_(std::move(running)) {
+                     std::function<void()> reloadAfterRestore, std::string running)
+    : ctx_(ctx),
+      notifs_(notifs),
+      config_(config),
+      calendar_(calendar),
+      reloadAfterRestore_(std::move(reloadAfterRestore)),
+      running_(std::move(running)) {
   // A restore that stopped while moving files in is carried to its end.
   if (const std::string ready = join(ctx_.paths.DataDir(), kReady); fs::is_directory(fs::symlink_status(PathFromUtf8(ready)))) {
     if (auto st = swapIn(ready); st)
@@ -354,10 +359,11 @@ void BackupOps::announceRestore() {
   const std::int64_t profile = loadCurrentProfile(ctx_.store);
   ctx_.setCurrentProfile(profile);
   notifs_.dropAll();
+  if (reloadAfterRestore_) reloadAfterRestore_();
   ctx_.emit(Event::ProfileChanged, Json::array({profile}));
   for (Event e :
        {Event::DeadlinesChanged, Event::RemindersChanged, Event::DocsChanged, Event::RequisitesChanged,
-        Event::VaultChanged, Event::TilesChanged, Event::TemplatesChanged})
+        Event::VaultChanged, Event::TilesChanged, Event::TemplatesChanged, Event::ScreeningChanged})
     ctx_.emit(e);
   ctx_.emit(Event::CalendarChanged, Json::array({Json(calendar_.CalendarInfo())}));
   notifs_.emitNotifs();

@@ -11,6 +11,7 @@
 // backup's passwords open anywhere with that password.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,8 +47,10 @@ class BackupOps {
   static constexpr int kKeepDaily = 14;
 
   // Removes what a run stopped in the middle of a backup or restore left in the data folder.
+  // `reloadAfterRestore` is called once a restore has put its databases in place, before the
+  // events go out (the parts that hold data of the databases in memory read them again).
   BackupOps(AppContext& ctx, Notifications& notifs, ConfigOps& config, CalendarOps& calendar,
-            std::string running = VELMORA_VERSION);
+            std::function<void()> reloadAfterRestore = {}, std::string running = VELMORA_VERSION);
 
   // Writes a backup of the data folder into "backups"; the archive written.
   Result<BackupInfo> BackupNow();
@@ -91,6 +94,7 @@ class BackupOps {
   Notifications& notifs_;
   ConfigOps& config_;
   CalendarOps& calendar_;
+  std::function<void()> reloadAfterRestore_;
   const std::string running_;
   std::mutex mu_;  // one backup, restore or export at a time
 };

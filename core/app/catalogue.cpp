@@ -47,6 +47,23 @@ std::vector<App::Operation> App::catalogue() {
       {"CourtsOpen", Bind(checks_, &CheckOps::CourtsOpen)},
       {"BankruptcyOpen", Bind(checks_, &CheckOps::BankruptcyOpen)},
 
+      // screening against the official lists
+      {"ScreeningCheck", Bind(screening_, &ScreeningOps::ScreeningCheck)},
+      {"ScreeningRecordCheck", Bind(screening_, &ScreeningOps::ScreeningRecordCheck)},
+      {"ScreeningDecide", Bind(screening_, &ScreeningOps::ScreeningDecide)},
+      {"ScreeningJournal", Bind(screening_, &ScreeningOps::ScreeningJournal)},
+      {"ExportScreeningJournal", Bind(screening_, &ScreeningOps::ExportScreeningJournal)},
+      {"ScreeningLists", Bind(screening_, &ScreeningOps::ScreeningLists)},
+      {"ImportScreeningFile", Bind(screening_, &ScreeningOps::ImportScreeningFile)},
+      {"ImportScreeningData", Bind(screening_, &ScreeningOps::ImportScreeningData)},
+      {"ListWatchedClients", Bind(screening_, &ScreeningOps::ListWatchedClients)},
+      {"WatchClient", Bind(screening_, &ScreeningOps::WatchClient)},
+      {"DeleteWatchedClient", Bind(screening_, &ScreeningOps::DeleteWatchedClient)},
+      {"ImportWatchedClients", Bind(screening_, &ScreeningOps::ImportWatchedClients)},
+      {"ImportWatchedClientsData", Bind(screening_, &ScreeningOps::ImportWatchedClientsData)},
+      {"BatchCheckFile", Bind(screening_, &ScreeningOps::BatchCheckFile)},
+      {"BatchCheckData", Bind(screening_, &ScreeningOps::BatchCheckData)},
+
       // settings and update check
       {"GetSettings", Bind(settings_, &SettingsOps::GetSettings)},
       {"SaveSettings", Bind(settings_, &SettingsOps::SaveSettings)},

@@ -25,6 +25,7 @@ enum class Event {
   PanelShown,         // the docked panel was shown
   OpenSettings,       // the tray asks the page to open its settings tab
   FilesDropped,       // files were dropped onto the window; payload [paths, x, y]
+  ScreeningChanged,   // a list was imported, the watched clients or the check journal changed
 };
 
 // Every event, in the order of the enumeration.
@@ -32,7 +33,7 @@ inline constexpr std::array kEvents{
     Event::DeadlinesChanged, Event::RemindersChanged, Event::DocsChanged,    Event::RequisitesChanged,
     Event::VaultChanged,     Event::TilesChanged,     Event::TemplatesChanged, Event::ProfileChanged,
     Event::CalendarChanged,  Event::NotifyChanged,    Event::ModePanel,      Event::PanelShown,
-    Event::OpenSettings,     Event::FilesDropped,
+    Event::OpenSettings,     Event::FilesDropped,     Event::ScreeningChanged,
 };
 
 // The name the page subscribes to.
@@ -52,6 +53,7 @@ constexpr std::string_view EventName(Event event) {
     case Event::PanelShown: return "panel:shown";
     case Event::OpenSettings: return "open:settings";
     case Event::FilesDropped: return "files:dropped";
+    case Event::ScreeningChanged: return "screening:changed";
   }
   return {};
 }
@@ -61,7 +63,7 @@ constexpr std::string_view EventName(Event event) {
 static_assert([] {
   for (std::size_t i = 0; i < kEvents.size(); ++i)
     if (static_cast<std::size_t>(kEvents[i]) != i || EventName(kEvents[i]).empty()) return false;
-  return static_cast<std::size_t>(Event::FilesDropped) + 1 == kEvents.size();
+  return static_cast<std::size_t>(Event::ScreeningChanged) + 1 == kEvents.size();
 }());
 
 }  // namespace velmora

@@ -54,6 +54,11 @@ Result<bool> Stmt::Step() {
   return sqliteError(db_);
 }
 
+void Stmt::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
 Status Stmt::Run() {
   for (;;) {
     auto row = Step();

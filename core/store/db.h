@@ -50,6 +50,8 @@ class Stmt {
   Result<bool> Step();
   // Steps a statement that returns no rows.
   Status Run();
+  // Makes the statement ready to run again with new arguments (a bulk insert prepares once).
+  void Reset();
 
   [[nodiscard]] std::int64_t Int(int column) const;
   [[nodiscard]] bool Flag(int column) const { return Int(column) != 0; }

@@ -210,4 +210,68 @@ CREATE INDEX IF NOT EXISTS companies_by_profile ON companies(profile_id, sort_or
 CREATE INDEX IF NOT EXISTS requisites_by_company ON requisites(company_id, sort_order);
 )sql";
 
+// panel.db: the official lists the officer imports (one row per list with its edition, the
+// subjects as compact JSON, read whole into memory at start), the journal of checks with a
+// decision per candidate, and the clients re-checked on each new edition. They live in
+// panel.db so that a backup holds them with everything else. The journal keeps the profile's
+// name beside its id: an audit record outlives the profile it was made in.
+inline constexpr const char* kScreening = R"sql(
+CREATE TABLE IF NOT EXISTS screening_lists (
+  list TEXT PRIMARY KEY,
+  edition_date TEXT NOT NULL,
+  previous_date TEXT NOT NULL DEFAULT '',
+  imported_at TEXT NOT NULL,
+  subjects INTEGER NOT NULL DEFAULT 0,
+  persons INTEGER NOT NULL DEFAULT 0,
+  entities INTEGER NOT NULL DEFAULT 0,
+  included INTEGER NOT NULL DEFAULT 0,
+  excluded INTEGER NOT NULL DEFAULT 0,
+  added INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS screening_subjects (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  list TEXT NOT NULL,
+  subject_id TEXT NOT NULL,
+  data TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS screening_subjects_by_list ON screening_subjects(list);
+CREATE TABLE IF NOT EXISTS screening_checks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL,
+  profile_name TEXT NOT NULL DEFAULT '',
+  checked_at TEXT NOT NULL,
+  source TEXT NOT NULL,
+  query TEXT NOT NULL,
+  birth_date TEXT NOT NULL DEFAULT '',
+  inn TEXT NOT NULL DEFAULT '',
+  editions TEXT NOT NULL DEFAULT '',
+  hits INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS screening_checks_by_time ON screening_checks(checked_at);
+CREATE TABLE IF NOT EXISTS screening_candidates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  check_id INTEGER NOT NULL REFERENCES screening_checks(id) ON DELETE CASCADE,
+  list TEXT NOT NULL,
+  subject_id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  details TEXT NOT NULL DEFAULT '',
+  score INTEGER NOT NULL,
+  reason TEXT NOT NULL DEFAULT '',
+  decision TEXT NOT NULL DEFAULT '',
+  comment TEXT NOT NULL DEFAULT '',
+  decided_at TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS screening_candidates_by_check ON screening_candidates(check_id);
+CREATE TABLE IF NOT EXISTS screening_clients (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  profile_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  birth_date TEXT NOT NULL DEFAULT '',
+  inn TEXT NOT NULL DEFAULT '',
+  ogrn TEXT NOT NULL DEFAULT '',
+  added_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS screening_clients_by_profile ON screening_clients(profile_id);
+)sql";
+
 }  // namespace velmora::schema

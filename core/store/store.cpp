@@ -146,6 +146,7 @@ Status Store::migrate() {
     VELMORA_TRY(c.Exec(schema::kVault));
     VELMORA_TRY(c.Exec(schema::kSimpleReminders));
     ensureColumn(c, "reminders_simple", "items TEXT NOT NULL DEFAULT ''");
+    VELMORA_TRY(c.Exec(schema::kScreening));
     return c.Exec(schema::kPanelIndexes);
   }));
   VELMORA_TRY(reqDb_->With([](Conn& c) { return c.Exec(schema::kRequisites); }));
@@ -332,6 +333,7 @@ Result<std::vector<std::string>> Store::DeleteProfile(std::int64_t id) {
       "DELETE FROM journal WHERE profile_id = ?1",
       "DELETE FROM vault WHERE profile_id = ?1",
       "DELETE FROM reminders_simple WHERE profile_id = ?1",
+      "DELETE FROM screening_clients WHERE profile_id = ?1",
       "DELETE FROM profiles WHERE id = ?1",
   };
   VELMORA_TRY(db_->With([&](Conn& c) {

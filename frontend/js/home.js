@@ -8,6 +8,7 @@
 
 import { bridgeKind } from './bridge.js';
 import { $, app, errToast, esc, fmtDate, on, toast } from './common.js';
+import { initHome as initScreening } from './screening.js';
 import { closeCtxMenu, confirm, ctxMenu, modal, prompt } from './ui.js';
 
 // ---- counterparty check ----------------------------------------------------------------------
@@ -619,6 +620,7 @@ function wireTiles() {
 
 export function init() {
   wireEgrul();
+  initScreening();
   wireTemplates();
   wireTiles();
   if (bridgeKind === 'native') {

@@ -6,6 +6,7 @@
 // tab order, the vault lock, the calendar update and the backup buttons act at once.
 
 import { $, app, errToast, esc, fmtDate, on, takeDownload, toast } from './common.js';
+import { initSettings as initScreening } from './screening.js';
 import { TAB_LABELS, applyTabOrder } from './tabbar.js';
 import { ask } from './ui.js';
 import { disableDialog, setPasswordDialog } from './vault.js';
@@ -420,5 +421,6 @@ export function init() {
   });
   on('vault:changed', drawVaultLock);
   initBackups();
+  initScreening();
   return load();
 }

@@ -19,7 +19,11 @@ const std::vector<std::string>& Catalogue() {
       "OpenConfigFile", "ListTiles", "AddTile", "UpdateTile", "DeleteTile", "OpenTile", "ListScripts", "RunScript",
       "OpenScriptsDir", "PickFolder", "PickProgram", "OpenAppLocation", "ListTemplates", "AddTemplates",
       "RenameTemplate", "DeleteTemplate", "OpenTemplate", "CopyTemplateToDesktop", "CopyTemplateToClipboard",
-      "TemplatesFolderURI", "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen", "GetSettings",
+      "TemplatesFolderURI", "ValidateNumber", "EgrulOpen", "ListOrgOpen", "FsspOpen", "CourtsOpen", "BankruptcyOpen",
+      "ScreeningCheck", "ScreeningRecordCheck", "ScreeningDecide", "ScreeningJournal", "ExportScreeningJournal",
+      "ScreeningLists", "ImportScreeningFile", "ImportScreeningData", "ListWatchedClients", "WatchClient",
+      "DeleteWatchedClient", "ImportWatchedClients", "ImportWatchedClientsData", "BatchCheckFile", "BatchCheckData",
+      "GetSettings",
       "SaveSettings", "SetTabOrder", "CheckUpdate", "ListJournal", "ExportJournalCSV", "ListTrackStates", "GetTrack",
       "SaveTrack", "DeleteTrack", "StartTrack", "StopTrack", "CompleteStep", "PreviewTrack", "CalendarMonth",
       "CalendarInfo", "UpdateCalendarNow", "PreviewCalendarFile", "ImportCalendarFile", "PreviewCalendarText",
@@ -37,7 +41,7 @@ const std::vector<std::string>& Catalogue() {
 }
 
 TEST_F(DispatchTest, EveryOperationOfTheCatalogueIsBoundInItsOrder) {
-  ASSERT_EQ(Catalogue().size(), 113u);
+  ASSERT_EQ(Catalogue().size(), 128u);
   EXPECT_EQ(app->OperationNames(), Catalogue());
 }
 

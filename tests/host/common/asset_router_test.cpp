@@ -137,7 +137,7 @@ TEST_F(AssetRouterTest, OpsScriptListsEveryEventName) {
   for (const char* name :
        {"deadlines:changed", "reminders:changed", "docs:changed", "requisites:changed", "vault:changed",
         "tiles:changed", "templates:changed", "profile:changed", "calendar:changed", "notify:changed",
-        "mode:panel", "panel:shown", "open:settings", "files:dropped"})
+        "mode:panel", "panel:shown", "open:settings", "files:dropped", "screening:changed"})
     EXPECT_TRUE(seen.contains(name)) << name;
 }
 

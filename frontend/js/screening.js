@@ -1,0 +1,342 @@
+// The official lists: the live answer under the counterparty box (checked offline after a
+// short pause in typing), the candidates with the officer's decisions, the check journal and
+// its export, and the «Перечни» section of the settings (each list's edition, its file, the
+// watched clients and the batch check). Everything is drawn again on "screening:changed".
+
+import { bridgeKind } from './bridge.js';
+import { $, app, errToast, esc, fmtDate, on, takeDownload, toast } from './common.js';
+import { modal } from './ui.js';
+
+var PAUSE_MS = 350; // the pause in typing after which the lists are checked
+var checkSeq = 0;
+var pauseTimer = null;
+var lastAnswer = null; // the last live answer, for the candidates view
+var lastRecorded = ''; // the query last written to the journal
+
+var DECISIONS = ['совпадение подтверждено', 'ложное срабатывание'];
+
+function query() {
+  return {
+    text: $('egrulInput').value.trim(),
+    birth: $('screenBirth').value.trim(),
+    inn: $('screenInn').value.trim(),
+  };
+}
+
+function queryKey(q) {
+  return q.text + '\u0001' + q.birth + '\u0001' + q.inn;
+}
+
+// The date as the core takes it: DD.MM.YYYY typed by the officer becomes YYYY-MM-DD.
+function isoDate(text) {
+  var m = /^(\d{1,2})\.(\d{1,2})\.(\d{4})$/.exec(text);
+  if (!m) return text;
+  return m[3] + '-' + (m[2].length < 2 ? '0' : '') + m[2] + '-' + (m[1].length < 2 ? '0' : '') + m[1];
+}
+
+function staleNote(answer) {
+  return answer.stale ? ' · <span class="screen-stale" title="Загрузите новую редакцию в настройках">⚠ перечень старше 7 дней</span>' : '';
+}
+
+function drawResult(answer) {
+  var box = $('screenResult');
+  lastAnswer = answer;
+  if (!answer) {
+    box.innerHTML = '';
+    box.className = 'screen-result';
+    return;
+  }
+  if (!answer.loaded) {
+    box.className = 'screen-result muted';
+    box.innerHTML = 'Перечни не загружены — Настройки › Перечни';
+    return;
+  }
+  var hits = answer.hits || [];
+  if (hits.length === 0) {
+    box.className = 'screen-result ok';
+    box.innerHTML = '✓ В перечнях не найден <span class="screen-editions">(' + esc(answer.editions) + ')</span>' + staleNote(answer);
+    return;
+  }
+  box.className = 'screen-result err';
+  box.innerHTML =
+    '<button type="button" class="btn sm danger" id="btnScreenHits">⚠ Возможное совпадение: ' + hits.length + '</button>' +
+    ' <span class="screen-editions">' + esc(answer.editions) + '</span>' + staleNote(answer);
+}
+
+function runLiveCheck() {
+  var q = query();
+  var seq = ++checkSeq;
+  if (q.text === '' && q.inn === '') {
+    drawResult(null);
+    return Promise.resolve();
+  }
+  return app()
+    .ScreeningCheck(q.text, isoDate(q.birth), q.inn)
+    .then(function (answer) {
+      if (seq === checkSeq) drawResult(answer);
+    }, function (err) {
+      if (seq !== checkSeq) return;
+      var box = $('screenResult');
+      box.className = 'screen-result err';
+      box.textContent = String(err);
+    });
+}
+
+function schedule() {
+  clearTimeout(pauseTimer);
+  pauseTimer = setTimeout(runLiveCheck, PAUSE_MS);
+}
+
+// Writes the check to the journal once per distinct query; resolves to the journal record.
+function recordCheck() {
+  var q = query();
+  if (q.text === '' && q.inn === '') return Promise.resolve(null);
+  lastRecorded = queryKey(q);
+  return app().ScreeningRecordCheck(q.text, isoDate(q.birth), q.inn);
+}
+
+function datesOf(hit) {
+  var dates = (hit.birthDates || []).map(fmtDate).concat((hit.birthYears || []).map(function (y) {
+    return y + ' г.';
+  }));
+  return dates.join(', ');
+}
+
+function candidateHtml(hit, cand) {
+  var details = [];
+  if (datesOf(hit)) details.push('д.р. ' + esc(datesOf(hit)));
+  if (hit.inn) details.push('ИНН ' + esc(hit.inn));
+  if (hit.ogrn) details.push('ОГРН ' + esc(hit.ogrn));
+  var decided = cand && cand.decision ? '<div class="screen-decided">' + esc(cand.decision) + (cand.comment ? ': ' + esc(cand.comment) : '') + '</div>' : '';
+  return (
+    '<div class="screen-cand' + (hit.birthDateMismatch ? ' mismatch' : '') + '" data-cand="' + (cand ? cand.id : 0) + '">' +
+    '<div class="screen-cand-head"><span class="screen-list">' + esc(hit.listLabel) + ' · ' + esc(hit.subjectId) + '</span>' +
+    '<span class="screen-score">' + hit.score + '</span></div>' +
+    '<div class="screen-name">' + esc(hit.name) + '</div>' +
+    (hit.matchedName ? '<div class="screen-sub">совпало: ' + esc(hit.matchedName) + '</div>' : '') +
+    (details.length ? '<div class="screen-sub">' + details.join(' · ') + '</div>' : '') +
+    (hit.note ? '<div class="screen-sub">' + esc(hit.note) + '</div>' : '') +
+    '<div class="screen-reason">' + (hit.birthDateMismatch ? '<b>не совпадает дата рождения</b> · ' : '') + esc(hit.reason) + '</div>' +
+    decided +
+    (cand
+      ? '<div class="screen-decide"><input type="text" class="input screen-comment" placeholder="комментарий">' +
+        '<button type="button" class="btn sm danger" data-decision="0">Совпадение подтверждено</button>' +
+        '<button type="button" class="btn sm" data-decision="1">Ложное срабатывание</button></div>'
+      : '') +
+    '</div>'
+  );
+}
+
+export function showCandidates() {
+  var answer = lastAnswer;
+  if (!answer || !answer.hits || !answer.hits.length) return Promise.resolve();
+  return recordCheck()
+    .then(function (rec) {
+      var cands = (rec && rec.candidates) || [];
+      var html = '<h3>Возможные совпадения: ' + answer.hits.length + '</h3>' +
+        '<div class="screen-editions">' + esc(answer.editions) + '</div><div class="screen-cands">';
+      answer.hits.forEach(function (hit, i) {
+        html += candidateHtml(hit, cands[i]);
+      });
+      html += '</div><div class="modal-actions">' +
+        '<button type="button" class="btn" data-act="watch">Добавить в клиенты для контроля</button>' +
+        '<button type="button" class="btn primary" data-act="close">Закрыть</button></div>';
+      var m = modal(html);
+      m.box.classList.add('screen-modal');
+      m.box.addEventListener('click', function (e) {
+        var act = e.target.closest('[data-act]');
+        if (act && act.dataset.act === 'close') m.close();
+        if (act && act.dataset.act === 'watch') watchFromCheck();
+        var d = e.target.closest('[data-decision]');
+        if (!d) return;
+        var row = d.closest('.screen-cand');
+        var comment = row.querySelector('.screen-comment').value;
+        var decision = DECISIONS[Number(d.dataset.decision)];
+        app()
+          .ScreeningDecide(Number(row.dataset.cand), decision, comment)
+          .then(function () {
+            var mark = row.querySelector('.screen-decided');
+            if (!mark) {
+              mark = document.createElement('div');
+              mark.className = 'screen-decided';
+              row.insertBefore(mark, row.querySelector('.screen-decide'));
+            }
+            mark.textContent = decision + (comment ? ': ' + comment : '');
+            toast('Решение записано в журнал', 'ok');
+          }, errToast());
+      });
+    })
+    .catch(errToast());
+}
+
+function watchFromCheck() {
+  var q = query();
+  var digits = /^\d+$/.test(q.text);
+  var ogrn = digits && (q.text.length === 13 || q.text.length === 15) ? q.text : '';
+  var inn = q.inn || (digits && !ogrn ? q.text : '');
+  app()
+    .WatchClient(digits ? '' : q.text, isoDate(q.birth), inn, ogrn)
+    .then(function () {
+      toast('Клиент добавлен в список для контроля', 'ok');
+    }, errToast());
+}
+
+// ---- the journal -----------------------------------------------------------------------------
+
+function journalRows(checks) {
+  if (!checks.length) return '<div class="empty">проверок за эти дни нет</div>';
+  return checks.map(function (c) {
+    var cands = c.candidates.map(function (k) {
+      return '<div class="screen-sub">' + esc(k.list) + ' ' + esc(k.subjectId) + ' · ' + esc(k.name) + ' · ' + k.score +
+        (k.decision ? ' · <b>' + esc(k.decision) + '</b>' + (k.comment ? ': ' + esc(k.comment) : '') : ' · без решения') + '</div>';
+    }).join('');
+    return '<div class="screen-journal-row"><div><b>' + esc(c.checkedAt) + '</b> · ' + esc(c.sourceLabel) + ' · ' + esc(c.profileName) + '</div>' +
+      '<div>' + esc(c.query) + (c.birthDate ? ' · д.р. ' + esc(fmtDate(c.birthDate)) : '') + (c.inn ? ' · ИНН ' + esc(c.inn) : '') + '</div>' +
+      '<div class="screen-sub">' + (c.hits ? 'возможных совпадений: ' + c.hits : 'не найден') + ' · ' + esc(c.editions) + '</div>' + cands + '</div>';
+  }).join('');
+}
+
+export function showJournal() {
+  var m = modal(
+    '<h3>Журнал проверок по перечням</h3>' +
+      '<div class="screen-range">с <input type="date" id="screenFrom" class="input"> по <input type="date" id="screenTo" class="input"></div>' +
+      '<div id="screenJournal" class="screen-journal"></div>' +
+      '<div class="modal-actions"><button type="button" class="btn" data-act="export">Экспорт CSV…</button>' +
+      '<button type="button" class="btn primary" data-act="close">Закрыть</button></div>'
+  );
+  m.box.classList.add('screen-modal');
+  function draw() {
+    return app()
+      .ScreeningJournal($('screenFrom').value, $('screenTo').value)
+      .then(function (checks) {
+        $('screenJournal').innerHTML = journalRows(checks || []);
+      }, errToast());
+  }
+  m.box.addEventListener('change', draw);
+  m.box.addEventListener('click', function (e) {
+    var act = e.target.closest('[data-act]');
+    if (!act) return;
+    if (act.dataset.act === 'close') m.close();
+    if (act.dataset.act === 'export') {
+      app()
+        .ExportScreeningJournal($('screenFrom').value, $('screenTo').value)
+        .then(function (shown) {
+          savedToast(shown, 'Журнал сохраняется', 'Журнал сохранён: ');
+        }, errToast());
+    }
+  });
+  return draw();
+}
+
+// ---- files: by path in the window, by their bytes in browser mode ---------------------------
+
+function readAsBase64(file) {
+  return file.arrayBuffer().then(function (buf) {
+    var bytes = new Uint8Array(buf);
+    var s = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+}
+
+// Asks for a file: native through the core's dialog (byPath('')), browser mode through an
+// input element whose bytes go to byData(base64).
+function withFile(accept, byPath, byData) {
+  if (bridgeKind === 'native') return byPath('');
+  return new Promise(function (resolve, reject) {
+    var input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.addEventListener('change', function () {
+      var file = input.files && input.files[0];
+      if (!file) return resolve(null);
+      readAsBase64(file).then(byData).then(resolve, reject);
+    });
+    input.click();
+  });
+}
+
+// A file operation of the core: `pathOp` takes the path ('' asks through the core's dialog),
+// `dataOp` the bytes in base64; `done` gets the answer.
+function fileOp(accept, pathOp, dataOp, done) {
+  return withFile(accept, function (p) {
+    return app()[pathOp](p);
+  }, function (b) {
+    return app()[dataOp](b);
+  })
+    .then(done)
+    .catch(errToast());
+}
+
+// The toast of a saved file: a download in browser mode, a path in the window.
+function savedToast(shown, saving, saved) {
+  if (!shown) return;
+  if (takeDownload(shown)) toast(saving, 'ok');
+  else toast(saved + shown, 'ok');
+}
+
+function importList() {
+  return fileOp('.xml,.zip', 'ImportScreeningFile', 'ImportScreeningData', function (lists) {
+    if (lists) toast('Перечень загружен', 'ok');
+  });
+}
+
+function importClients() {
+  return fileOp('.csv,text/csv', 'ImportWatchedClients', 'ImportWatchedClientsData', function (n) {
+    if (n) toast('Клиентов добавлено: ' + n, 'ok');
+  });
+}
+
+function batchCheck() {
+  return fileOp('.csv,text/csv', 'BatchCheckFile', 'BatchCheckData', function (shown) {
+    savedToast(shown, 'Отчёт сохраняется', 'Отчёт сохранён: ');
+  });
+}
+
+// ---- settings: «Перечни» ---------------------------------------------------------------------
+
+function listRow(l) {
+  var sub = l.loaded
+    ? 'от ' + esc(fmtDate(l.editionDate)) + ' · субъектов ' + l.subjects + ' (ФЛ ' + l.persons + ', ЮЛ ' + l.entities + ')' +
+      ' · загружен ' + esc(l.importedAt) + (l.stale ? ' · <span class="screen-stale">⚠ старше 7 дней</span>' : '')
+    : 'не загружен';
+  return '<div class="set-row screen-list-row" data-list="' + esc(l.list) + '"><div class="set-text"><div class="set-label">' +
+    esc(l.label) + '</div><div class="set-sub">' + sub + '</div></div>' +
+    '<button type="button" class="btn sm" data-act="load">Загрузить файл…</button></div>';
+}
+
+export function renderSettings() {
+  return Promise.all([app().ScreeningLists(), app().ListWatchedClients()]).then(function (r) {
+    $('screenLists').innerHTML = (r[0] || []).map(listRow).join('');
+    $('screenClients').textContent = 'клиентов для контроля: ' + (r[1] || []).length;
+  }, errToast('Перечни: '));
+}
+
+// ---- the module ------------------------------------------------------------------------------
+
+export function initHome() {
+  $('egrulInput').addEventListener('input', schedule);
+  $('screenBirth').addEventListener('input', schedule);
+  $('screenInn').addEventListener('input', schedule);
+  $('egrulInput').addEventListener('blur', function () {
+    var q = query();
+    if ((q.text || q.inn) && queryKey(q) !== lastRecorded) recordCheck().catch(function () {});
+  });
+  $('screenResult').addEventListener('click', function (e) {
+    if (e.target.closest('#btnScreenHits')) showCandidates();
+  });
+  on('screening:changed', function () {
+    if (query().text || query().inn) runLiveCheck();
+  });
+}
+
+export function initSettings() {
+  $('screenLists').addEventListener('click', function (e) {
+    if (e.target.closest('[data-act="load"]')) importList();
+  });
+  $('btnScreenClients').addEventListener('click', importClients);
+  $('btnScreenBatch').addEventListener('click', batchCheck);
+  $('btnScreenJournal').addEventListener('click', showJournal);
+  on('screening:changed', renderSettings);
+  return renderSettings();
+}
