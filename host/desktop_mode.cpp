@@ -208,7 +208,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   // The vault locks with the desktop session.
   linux_platform::SessionLockWatcher sessionLock("", [&app] { app.vault().lockNow(); });
   if (auto watching = sessionLock.Start(); !watching)
-    logging::Errorf("блокировка сеанса не отслеживается: {}", watching.error().message);
+    logging::Infof("блокировка сеанса не отслеживается: {}", watching.error().message);
   const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
   const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
 
