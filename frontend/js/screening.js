@@ -11,7 +11,10 @@ var PAUSE_MS = 350; // the pause in typing after which the lists are checked
 var checkSeq = 0;
 var pauseTimer = null;
 var lastAnswer = null; // the last live answer, for the candidates view
-var lastRecorded = ''; // the query last written to the journal
+// The check last written to the journal: its query and the call that wrote it. Leaving the box
+// and opening the candidates right after (the click that leaves the box is the one that opens
+// them) are one check, written once; the decisions go to that record.
+var recorded = null; // {key, promise}
 
 var DECISIONS = ['совпадение подтверждено', 'ложное срабатывание'];
 
@@ -91,8 +94,14 @@ function schedule() {
 function recordCheck() {
   var q = query();
   if (q.text === '' && q.inn === '') return Promise.resolve(null);
-  lastRecorded = queryKey(q);
-  return app().ScreeningRecordCheck(q.text, isoDate(q.birth), q.inn);
+  var key = queryKey(q);
+  if (recorded && recorded.key === key) return recorded.promise;
+  var mine = { key: key, promise: app().ScreeningRecordCheck(q.text, isoDate(q.birth), q.inn) };
+  recorded = mine;
+  mine.promise.catch(function () {
+    if (recorded === mine) recorded = null; // a failed write is tried again next time
+  });
+  return mine.promise;
 }
 
 function datesOf(hit) {
@@ -320,12 +329,13 @@ export function initHome() {
   $('screenInn').addEventListener('input', schedule);
   $('egrulInput').addEventListener('blur', function () {
     var q = query();
-    if ((q.text || q.inn) && queryKey(q) !== lastRecorded) recordCheck().catch(function () {});
+    if (q.text || q.inn) recordCheck().catch(function () {});
   });
   $('screenResult').addEventListener('click', function (e) {
     if (e.target.closest('#btnScreenHits')) showCandidates();
   });
   on('screening:changed', function () {
+    recorded = null; // a new edition: the same query is a new check
     if (query().text || query().inn) runLiveCheck();
   });
 }
