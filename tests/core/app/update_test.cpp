@@ -117,8 +117,10 @@ TEST(UpdateSource, ChannelByInstallationAndAddress) {
   const Case cases[] = {
       {"/home/me/velmora", "", "", UpdateChannel::none, ""},
       {"/home/me/velmora", "", " https://built.example/u.json ", UpdateChannel::service, "https://built.example/u.json"},
+#ifndef _WIN32  // Windows has no system installation in this sense
       {"/usr/bin", "", "https://built.example/u.json", UpdateChannel::packages, ""},
       {"/opt/velmora", "", "", UpdateChannel::packages, ""},
+#endif
       {"/usr/bin", "https://env.example/u.json", "https://built.example/u.json", UpdateChannel::service,
        "https://env.example/u.json"},
   };

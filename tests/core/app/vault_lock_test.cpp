@@ -9,6 +9,7 @@
 #include "core/backup/archive.h"
 #include "core/base/text.h"
 #include "core/store/vault_cipher.h"
+#include "core/paths/path_text.h"
 #include "tests/core/app/app_fixture.h"
 
 namespace velmora::testing {
@@ -237,7 +238,7 @@ TEST_F(VaultLockTest, ABackupOfALockedVaultOpensElsewhereWithThePassword) {
   (void)store->Close();
   vaultKeys.key = std::string(32, 'm');
   const std::string moved = dir.file("перенос.tar.gz");
-  fs::copy_file(archive, moved);
+  fs::copy_file(velmora::paths::PathFromUtf8(archive), velmora::paths::PathFromUtf8(moved));
   fs::remove_all(paths->DataDir());
   ASSERT_TRUE(paths->Ensure());
   auto opened = Store::Open(paths->DBFile(), StoreOptions{&clock, &vaultKeys, vault_wrap::KdfParams{1, 8192}});
