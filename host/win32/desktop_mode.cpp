@@ -22,6 +22,7 @@
 #include "platform/windows/monitors.h"
 #include "platform/windows/panel_window.h"
 #include "platform/windows/pointer.h"
+#include "platform/windows/session_lock.h"
 #include "platform/windows/tray.h"
 #include "platform/windows/user_folders.h"
 #include "platform/windows/windows_shell.h"
@@ -116,6 +117,10 @@ int RunDesktopMode(Startup& startup, const Options& /*options*/) {
     ::PostThreadMessageW(mainThread.load(), WM_QUIT, 0, 0);
   });
   app.Start();
+  // The vault locks with the desktop session.
+  windows_platform::SessionLockWatcher sessionLock([&app] { app.vault().lockNow(); });
+  if (auto started = sessionLock.Start(); !started)
+    logging::Errorf("блокировка сеанса: {}", started.error().message);
   std::unique_ptr<windows_platform::ShowSignalListener> listener;
   if (auto started = windows_platform::ShowSignalListener::Start([&app] { app.panel().ShowPanel(); }))
     listener = std::move(*started);
