@@ -322,6 +322,9 @@ TEST_F(ShellTest, TrayMenuShowsThePanelAndQuits) {
   ASSERT_TRUE(x11.MovePointer(1700, 500));
   ASSERT_TRUE(tray.Click(entries[0].first));
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
+  // A panel shown from the tray waits until the pointer has been over it; give the edge
+  // watcher's poll a chance to see it there before the pointer leaves.
+  std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(x11.MovePointer(900, 500));
   ASSERT_TRUE(WaitUntil([&] { return collapsed(p->pid()); }, 10s));
 
