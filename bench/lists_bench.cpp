@@ -27,15 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/list_client.h"
+#include "bench/loopback_app.h"
 #include "bench/running_tracks.h"
-#include "bench/scratch_dir.h"
-#include "core/app/app.h"
 #include "core/base/allocator.h"
-#include "host/common/asset_router.h"
-#include "host/serve/server.h"
-#include "platform/headless/headless.h"
-#include "tests/support/fake_vault_keys.h"
 
 namespace {
 
@@ -43,100 +37,14 @@ using namespace velmora;
 using Steady = std::chrono::steady_clock;
 
 constexpr LocalTime kNow{Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(10)}, 14, 5, 0};
-constexpr EmbeddedFile kPage[] = {{"index.html", "<!doctype html><title>Velmora</title>"}};
 
-void must(const Status& status, const char* what) {
-  if (!status) throw std::runtime_error(std::string(what) + ": " + status.error().message);
+using bench::LoopbackApp;
+using bench::Must;
+
+// A folder of `count` running tracks, filled without waiting for the disk.
+void addRunningTracks(LoopbackApp& lb, int count) {
+  lb.Fill([&] { bench::AddRunningTracks(lb.store(), lb.app().context().tracker, count); });
 }
-
-// An App on a data folder of its own behind a loopback server, removed at the end.
-class Loopback {
- public:
-  Loopback() : clock_(kNow) {
-    paths_.emplace(paths::Paths::Resolve(paths::Environment{}, (dir_.path() / "data").string()));
-    must(paths_->Ensure(), "data folder");
-    auto opened = Store::Open(paths_->DBFile(), StoreOptions{&clock_, &keys_});
-    if (!opened) throw std::runtime_error(opened.error().message);
-    store_ = std::move(*opened);
-    calendar_ = Calendar::Load(paths_->CalendarFile(), nullptr).Cal;
-    app_ = std::make_unique<App>(AppDeps{config::Default(paths_->Home()), *store_, *calendar_, *paths_,
-                                         headless_.desktop(), clock_, AppTiming{}});
-    router_.emplace(EmbeddedTree(kPage), *app_, nullptr);
-    server_.emplace(serve::ServeOptions{}, *app_, *router_, events_, token_);
-    auto port = server_->Start();
-    if (!port) throw std::runtime_error(port.error().message);
-    port_ = *port;
-  }
-  ~Loopback() {
-    server_.reset();
-    app_.reset();
-    (void)store_->Close();
-  }
-
-  // Fills the folder faster than a user could: the rows are the same, only the commits skip
-  // waiting for the disk. The measurements run with the store's own setting.
-  void Fill(const std::function<void()>& fill) {
-    auto setting = store_->panel().With([](Conn& c) { return c.QueryInt("PRAGMA synchronous"); });
-    if (!setting) throw std::runtime_error(setting.error().message);
-    const std::string restore = "PRAGMA synchronous=" + std::to_string(*setting);
-    for (Db* db : {&store_->panel(), &store_->requisites()})
-      must(db->With([](Conn& c) { return c.Exec("PRAGMA synchronous=OFF"); }), "fill");
-    fill();
-    for (Db* db : {&store_->panel(), &store_->requisites()})
-      must(db->With([&](Conn& c) { return c.Exec(restore); }), "fill");
-  }
-
-  void AddRunningTracks(int count) { bench::AddRunningTracks(*store_, app_->context().tracker, count); }
-
-  Store& store() { return *store_; }
-  App& app() { return *app_; }
-
-  // A client of its own for each thread.
-  [[nodiscard]] std::unique_ptr<httplib::Client> Client() const {
-    auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
-    client->set_read_timeout(60, 0);
-    return client;
-  }
-
-  // A client for the large lists.
-  [[nodiscard]] std::unique_ptr<bench::ListClient> ListClient() const {
-    return std::make_unique<bench::ListClient>(port_);
-  }
-  [[nodiscard]] const std::string& token() const { return token_; }
-
-  // The answer's text; throws on a transport failure or a refusal.
-  std::string Post(httplib::Client& client, const std::string& op, const Json& args) const {
-    const httplib::Headers headers{{"X-Velmora-Token", token_}};
-    auto r = client.Post("/api/call", headers, Json{{"op", op}, {"args", args}}.dump(), "application/json");
-    if (!r) throw std::runtime_error(op + ": no answer");
-    if (r->status != 200) throw std::runtime_error(op + ": " + r->body);
-    return std::move(r->body);
-  }
-
-  // The call's result; throws on a transport failure or a refusal.
-  Json Call(httplib::Client& client, const std::string& op, const Json& args) const {
-    auto body = ParseJson(Post(client, op, args));
-    if (!body) throw std::runtime_error(op + ": answer is not JSON");
-    return (*body)["result"];
-  }
-
- private:
-  bench::ScratchDir dir_;
-  FixedClock clock_;
-  velmora::testing::FakeVaultKeys keys_;
-  std::optional<paths::Paths> paths_;
-  std::unique_ptr<Store> store_;
-  std::unique_ptr<Calendar> calendar_;
-  platform::HeadlessDesktop headless_;
-  std::unique_ptr<App> app_;
-  serve::ServeEventSink events_;
-  std::optional<host::AssetRouter> router_;
-  std::optional<serve::BrowserServer> server_;
-  std::string token_ = std::string(64, 'a');
-  int port_ = 0;
-};
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -150,8 +58,8 @@ double millisSince(Steady::time_point start) {
 
 // The median time of `calls` calls of the list, in milliseconds; `expect` is how many items it
 // must hold.
-double timeList(Loopback& lb, const std::string& op, std::size_t expect, int calls) {
-  auto client = lb.ListClient();
+double timeList(LoopbackApp& lb, const std::string& op, std::size_t expect, int calls) {
+  auto client = lb.Lists();
   const std::string request = Json{{"op", op}, {"args", Json::array()}}.dump();
   auto first = ParseJson(client->Post("/api/call", lb.token(), request));
   if (!first || (*first)["result"].size() != expect)
@@ -179,8 +87,8 @@ std::string fixed(double v, const char* unit = "") {
 
 void trackStates() {
   for (const int tracks : {20, 200, 1000, 5000}) {
-    Loopback lb;
-    lb.Fill([&] { lb.AddRunningTracks(tracks); });
+    LoopbackApp lb(kNow);
+    addRunningTracks(lb, tracks);
     const double ms = timeList(lb, "ListTrackStates", static_cast<std::size_t>(tracks), tracks >= 1000 ? 15 : 40);
     std::string target;
     if (tracks == 1000) target = "at most 10 ms";
@@ -191,7 +99,7 @@ void trackStates() {
 }
 
 void companies() {
-  Loopback lb;
+  LoopbackApp lb(kNow);
   lb.Fill([&] {
     for (int i = 0; i < 1000; ++i)
       if (auto id = lb.store().AddCompany(1, "ООО Компания " + std::to_string(i)); !id)
@@ -212,7 +120,7 @@ void otherLists() {
       {"ListNotes",
        [](Store& store, int i) {
          auto id = store.AddNote(1, "Заметка " + std::to_string(i));
-         must(id ? store.SaveNote(*id, "Заметка " + std::to_string(i), std::string(400, 'x')) : Status(Fail(id.error())),
+         Must(id ? store.SaveNote(*id, "Заметка " + std::to_string(i), std::string(400, 'x')) : Status(Fail(id.error())),
               "note");
        }},
       {"ListVault",
@@ -224,7 +132,7 @@ void otherLists() {
          e.Password = "пароль-" + std::to_string(i);
          e.Comment = "комментарий";
          auto id = store.SaveVaultEntry(e);
-         must(id ? Ok() : Status(Fail(id.error())), "vault");
+         Must(id ? Ok() : Status(Fail(id.error())), "vault");
        }},
       {"ListDocs",
        [](Store& store, int i) {
@@ -235,7 +143,7 @@ void otherLists() {
          d.Descr = "Анкета клиента, выписка из ЕГРЮЛ";
          d.Checklist = {{"Анкета", true}, {"Выписка", false}, {"Доверенность", false}};
          auto id = store.SaveDoc(d);
-         must(id ? Ok() : Status(Fail(id.error())), "doc");
+         Must(id ? Ok() : Status(Fail(id.error())), "doc");
        }},
       {"ListReminders",
        [](Store& store, int i) {
@@ -244,23 +152,23 @@ void otherLists() {
          r.Name = "Напоминание " + std::to_string(i);
          r.Items = {{"2026-03-11", "Сдать отчёт", {"09:00", "14:00"}}, {"2026-03-12", "Позвонить", {"10:00"}}};
          auto id = store.SaveReminder(r);
-         must(id ? Ok() : Status(Fail(id.error())), "reminder");
+         Must(id ? Ok() : Status(Fail(id.error())), "reminder");
        }},
       {"ListTiles",
        [](Store& store, int i) {
          auto id = store.AddTile(1, "url", "Портал " + std::to_string(i), "https://example.ru/" + std::to_string(i));
-         must(id ? Ok() : Status(Fail(id.error())), "tile");
+         Must(id ? Ok() : Status(Fail(id.error())), "tile");
        }},
       {"ListJournal",
        [](Store& store, int i) {
-         must(store.AddJournal(1, i, "Трек " + std::to_string(i), "Отчёт отправлен", "2026-03-10"), "journal");
+         Must(store.AddJournal(1, i, "Трек " + std::to_string(i), "Отчёт отправлен", "2026-03-10"), "journal");
        }},
   };
   for (const Kind& kind : kinds) {
     double figures[2] = {0, 0};
     int at = 0;
     for (const int count : {1000, 5000}) {
-      Loopback lb;
+      LoopbackApp lb(kNow);
       lb.Fill([&] {
         for (int i = 0; i < count; ++i) kind.add(lb.store(), i);
       });
@@ -278,7 +186,7 @@ struct WriteFigures {
   std::map<std::string, double> kindMs;
 };
 
-WriteFigures writeMix(Loopback& lb, int perThread, const std::string& round) {
+WriteFigures writeMix(LoopbackApp& lb, int perThread, const std::string& round) {
   auto client = lb.Client();
   const Json settings = lb.Call(*client, "GetSettings", Json::array());
   std::mutex mu;
@@ -330,7 +238,7 @@ WriteFigures writeMix(Loopback& lb, int perThread, const std::string& round) {
 
 void writes() {
   constexpr int kPerThread = 200;
-  Loopback lb;
+  LoopbackApp lb(kNow);
   const WriteFigures empty = writeMix(lb, kPerThread, "empty");
   constexpr int kRecords = 10000;
   lb.Fill([&] {
@@ -359,7 +267,7 @@ void writes() {
           if (!id) st = Fail(id.error());
         }
       }
-      must(st, "fill");
+      Must(st, "fill");
     }
   });
   const WriteFigures full = writeMix(lb, kPerThread, "full");

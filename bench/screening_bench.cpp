@@ -1,14 +1,15 @@
 // The official lists at their sizes, on synthetic files, printed beside the figures they are
 // held to:
 //   - import of a 20,000-subject Перечень (parse, one transaction, the index rebuilt): 2 s;
-//   - one check with 26,000 subjects loaded in three lists, 99th percentile: 10 ms (measured
-//     here on the core's call; the loopback bridge adds its own round trip, see lists_bench);
+//   - one check with 26,000 subjects loaded in three lists, 99th percentile: 10 ms, on the
+//     core's call and as the page makes it, over browser mode's loopback HTTP;
 //   - re-check of 100,000 clients against a new edition of 500 subjects: 5 s;
 //   - batch check of 100,000 clients against all 26,000 subjects: 60 s;
 //   - growth of the resident memory with all three lists loaded: 40 MiB.
 // The index is the program's own (words and their Latin spellings, typos looked up by the
-// first and last two letters); SQLite's FTS5 trigram tokenizer was the other choice, and its
-// three-letter grams cannot answer a one-letter typo in a short word nor a transliteration.
+// first and last two letters). SQLite's FTS5 trigram tokenizer was the other choice; the last
+// rows measure it on the same names: its lookup time, and how many of a set of listed names
+// typed with one wrong letter each of the two finds.
 // Run: build/default/bench/screening_bench
 
 #include <algorithm>
@@ -16,10 +17,15 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
+#include "bench/loopback_app.h"
 #include "bench/scratch_dir.h"
+#include "core/base/text.h"
+#include "core/screening/list_parsers.h"
 #include "core/screening/screener.h"
 #include "core/store/store.h"
 
@@ -128,6 +134,79 @@ void row(const char* what, double value, const char* unit, double target) {
   std::printf("%-62s %10.2f %-4s  target %8.2f %-4s %s\n", what, value, unit, target, unit, value <= target ? "ok" : "OVER");
 }
 
+// A listed name with one letter of its first long word replaced.
+std::string withTypo(const std::string& name) {
+  auto words = NameKeys(name);
+  for (auto& w : words)
+    if (w.size() >= 6) {
+      w[w.size() / 2] = w[w.size() / 2] == U'О' ? U'А' : U'О';
+      break;
+    }
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : " ") + ToUtf8(w);
+  return out;
+}
+
+struct Fts5Figures {
+  double medianMs = 0, p99Ms = 0;
+  std::size_t typosFound = 0;
+};
+
+// The names of `subjects` in an FTS5 trigram table of normalised words, asked for every word
+// of each query (words under three letters cannot be asked).
+Fts5Figures fts5(const std::vector<Subject>& subjects, const std::vector<Query>& queries, const std::vector<std::string>& typos) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "CREATE VIRTUAL TABLE names USING fts5(name, tokenize='trigram')", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO names(rowid, name) VALUES(?, ?)", -1, &insert, nullptr);
+  auto normal = [](const std::string& text) {
+    std::string out;
+    for (const auto& w : NameKeys(text)) out += (out.empty() ? "" : " ") + ToUtf8(w);
+    return out;
+  };
+  sqlite3_int64 row = 0;
+  for (const Subject& s : subjects) {
+    for (std::size_t n = 0; n <= s.otherNames.size(); ++n) {
+      const std::string text = normal(n == 0 ? s.name : s.otherNames[n - 1]);
+      sqlite3_bind_int64(insert, 1, ++row);
+      sqlite3_bind_text(insert, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rowid FROM names WHERE names MATCH ? LIMIT 50", -1, &select, nullptr);
+  auto rows = [&](const std::string& text) {
+    std::string match;
+    for (const auto& w : NameKeys(text))
+      if (w.size() >= 3) match += (match.empty() ? "\"" : " AND \"") + ToUtf8(w) + "\"";
+    if (match.empty()) return 0;
+    sqlite3_bind_text(select, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+    int found = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) ++found;
+    sqlite3_reset(select);
+    return found;
+  };
+  Fts5Figures out;
+  std::vector<double> ms;
+  for (const auto& q : queries) {
+    auto s = Steady::now();
+    (void)rows(q.text);
+    ms.push_back(std::chrono::duration<double, std::milli>(Steady::now() - s).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  out.medianMs = ms[ms.size() / 2];
+  out.p99Ms = ms[ms.size() * 99 / 100];
+  for (const auto& t : typos) out.typosFound += rows(t) > 0 ? 1 : 0;
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return out;
+}
+
 }  // namespace
 
 int main() {
@@ -175,6 +254,21 @@ int main() {
   }
   std::sort(ms.begin(), ms.end());
 
+  // The same queries as the page sends them, to an App of its own that imported the files.
+  std::vector<double> loopbackMs;
+  {
+    bench::LoopbackApp lb(LocalTime{Date{std::chrono::year(2026), std::chrono::month(12), std::chrono::day(14)}, 10, 0, 0});
+    auto client = lb.Client();
+    for (const std::string* file : {&perechenFile, &mvkFile, &unFile})
+      (void)lb.Call(*client, "ImportScreeningData", Json::array({Base64Encode(*file)}));
+    for (const auto& q : queries) {
+      auto s = Steady::now();
+      (void)lb.Post(*client, "ScreeningCheck", Json::array({q.text, q.birthDate, q.inn}));
+      loopbackMs.push_back(seconds(s) * 1000);
+    }
+    std::sort(loopbackMs.begin(), loopbackMs.end());
+  }
+
   std::vector<Subject> added(imported->added.begin(), imported->added.begin() + 500);
   std::vector<std::pair<std::int64_t, Client>> watched;
   for (auto& c : clients(100000, rng)) watched.emplace_back(1, std::move(c));
@@ -188,14 +282,35 @@ int main() {
   const std::string report = screener.BatchReport(batch, {});
   const double batchSeconds = seconds(t0);
 
+  // Listed names, each with one wrong letter, and the same queries through an FTS5 table.
+  std::vector<Subject> all;
+  for (const std::string* file : {&perechenFile, &mvkFile, &unFile}) {
+    auto edition = ParseListFile(*file);
+    if (!edition) return 1;
+    all.insert(all.end(), edition->subjects.begin(), edition->subjects.end());
+  }
+  std::vector<std::string> typos;
+  for (std::size_t i = 0; i < 20000; i += 100) typos.push_back(withTypo(all[i].name));
+  std::size_t ownTypos = 0;
+  for (const auto& t : typos) ownTypos += screener.Check({t, "", ""}).empty() ? 0 : 1;
+  const Fts5Figures trigram = fts5(all, queries, typos);
+
   std::printf("screening: %zu subjects loaded, %zu queries (%zu candidates), %zu re-check hits, report %zu KiB\n",
               static_cast<std::size_t>(imported->info.subjects + 6000), queries.size(), hits, rechecked.size(),
               report.size() / 1024);
   row("import of a 20,000-subject Перечень", importSeconds, "s", 2);
   row("one check, 26,000 subjects, median", ms[ms.size() / 2], "ms", 10);
   row("one check, 26,000 subjects, 99th percentile", ms[ms.size() * 99 / 100], "ms", 10);
+  row("one check over loopback, median", loopbackMs[loopbackMs.size() / 2], "ms", 10);
+  row("one check over loopback, 99th percentile", loopbackMs[loopbackMs.size() * 99 / 100], "ms", 10);
   row("re-check of 100,000 clients against 500 new subjects", recheckSeconds, "s", 5);
   row("batch check of 100,000 clients against 26,000 subjects", batchSeconds, "s", 60);
   if (before > 0 && after > 0) row("resident memory growth, three lists loaded", (after - before) / 1024.0, "MiB", 40);
+  std::printf("%-62s %10.2f %-4s  (own index: %.2f ms)\n", "FTS5 trigram lookup, same queries, median", trigram.medianMs, "ms",
+              ms[ms.size() / 2]);
+  std::printf("%-62s %10.2f %-4s  (own index: %.2f ms)\n", "FTS5 trigram lookup, same queries, 99th percentile", trigram.p99Ms,
+              "ms", ms[ms.size() * 99 / 100]);
+  std::printf("%-62s %7zu of %zu  (own index: %zu)\n", "listed names with one wrong letter found by FTS5 trigram",
+              trigram.typosFound, typos.size(), ownTypos);
   return 0;
 }

@@ -26,6 +26,7 @@ enum class Event {
   OpenSettings,       // the tray asks the page to open its settings tab
   FilesDropped,       // files were dropped onto the window; payload [paths, x, y]
   ScreeningChanged,   // a list was imported, the watched clients or the check journal changed
+  ScreeningProgress,  // a batch check went on; payload [checked, total]
 };
 
 // Every event, in the order of the enumeration.
@@ -33,7 +34,7 @@ inline constexpr std::array kEvents{
     Event::DeadlinesChanged, Event::RemindersChanged, Event::DocsChanged,    Event::RequisitesChanged,
     Event::VaultChanged,     Event::TilesChanged,     Event::TemplatesChanged, Event::ProfileChanged,
     Event::CalendarChanged,  Event::NotifyChanged,    Event::ModePanel,      Event::PanelShown,
-    Event::OpenSettings,     Event::FilesDropped,     Event::ScreeningChanged,
+    Event::OpenSettings,     Event::FilesDropped,     Event::ScreeningChanged, Event::ScreeningProgress,
 };
 
 // The name the page subscribes to.
@@ -54,6 +55,7 @@ constexpr std::string_view EventName(Event event) {
     case Event::OpenSettings: return "open:settings";
     case Event::FilesDropped: return "files:dropped";
     case Event::ScreeningChanged: return "screening:changed";
+    case Event::ScreeningProgress: return "screening:progress";
   }
   return {};
 }
@@ -63,7 +65,7 @@ constexpr std::string_view EventName(Event event) {
 static_assert([] {
   for (std::size_t i = 0; i < kEvents.size(); ++i)
     if (static_cast<std::size_t>(kEvents[i]) != i || EventName(kEvents[i]).empty()) return false;
-  return static_cast<std::size_t>(Event::ScreeningChanged) + 1 == kEvents.size();
+  return static_cast<std::size_t>(Event::ScreeningProgress) + 1 == kEvents.size();
 }());
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "core/app/journal.h"
 
+#include "core/base/csv.h"
 #include "core/paths/files.h"
 
 namespace velmora {
@@ -14,36 +15,11 @@ std::string eventLabel(const std::string& event) {
 
 }  // namespace
 
-std::string csvField(std::string_view text) {
-  // A cell that begins like a formula would be evaluated by the spreadsheet that opens the
-  // file (OWASP's CSV injection); a leading apostrophe makes it text.
-  std::string cell;
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) cell = "'";
-  cell += text;
-  if (cell.find_first_of(";\"\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 std::string JournalCSV(const std::vector<JournalEntry>& entries) {
   std::string out = "\xEF\xBB\xBF";
   out += "Правило;Событие;Дата факта;Дата нажатия\r\n";
-  for (const JournalEntry& e : entries) {
-    out += csvField(e.RuleName);
-    out += ';';
-    // The event carries the step title the user typed, so it is quoted like the rule name.
-    out += csvField(eventLabel(e.Event));
-    out += ';';
-    out += e.FactDate;
-    out += ';';
-    out += e.PressedAt;
-    out += "\r\n";
-  }
+  // The event carries the step title the user typed, so it is guarded like the rule name.
+  for (const JournalEntry& e : entries) out += CsvLine({e.RuleName, eventLabel(e.Event), e.FactDate, e.PressedAt});
   return out;
 }
 

@@ -3,18 +3,11 @@
 // as a list and as a CSV file that a spreadsheet program opens directly.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/app/context.h"
 
 namespace velmora {
-
-// A CSV field of the text columns (rule name, event): an apostrophe before a text that begins
-// with "=", "+", "-", "@", a tab or a carriage return (so no spreadsheet runs it as a
-// formula); then quoted, with inner quotes doubled, when it holds a semicolon, a double quote
-// or a line feed; else unchanged.
-std::string csvField(std::string_view text);
 
 // The whole export file: byte order mark, header and one line per entry, each ended by CR LF.
 std::string JournalCSV(const std::vector<JournalEntry>& entries);

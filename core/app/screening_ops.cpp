@@ -331,7 +331,11 @@ Result<int> ScreeningOps::ImportWatchedClientsData(const std::string& base64) {
 Result<std::string> ScreeningOps::batch(std::string_view bytes) {
   auto clients = screening::ParseClientsCsv(bytes);
   if (!clients) return Fail(clients.error().wrap("файл клиентов"));
-  std::string report = screener_.BatchReport(*clients, {});
+  // A hundred thousand clients take a while: the page shows how far the check has come.
+  const std::size_t total = clients->size();
+  std::string report = screener_.BatchReport(*clients, [&](std::size_t checked) {
+    ctx_.emit(Event::ScreeningProgress, Json::array({checked, total}));
+  });
   const std::string suggested = "проверка_по_перечням_" + FormatDate(ctx_.clock.Today()) + ".csv";
   auto target = ctx_.desktop.dialogs.SaveFile("Отчёт пакетной проверки", suggested, {{"CSV", "*.csv"}});
   if (!target) return Fail(target.error());

@@ -5,32 +5,6 @@
 
 namespace velmora::screening {
 
-std::string CsvCell(std::string_view text) {
-  std::string cell;
-  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' ||
-                        text[0] == '\r'))
-    cell = "'";
-  cell += text;
-  if (cell.find_first_of(";\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
-std::string CsvLine(const std::vector<std::string>& cells) {
-  std::string out;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) out += ';';
-    out += CsvCell(cells[i]);
-  }
-  out += "\r\n";
-  return out;
-}
-
 std::vector<std::vector<std::string>> ReadCsv(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string text = IsUtf8(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);

@@ -4,6 +4,10 @@
 
 #include <unordered_set>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/base/text.h"
 #include "core/screening/csv.h"
 #include "core/screening/list_parsers.h"
@@ -15,6 +19,15 @@ namespace {
 std::string readable(const std::string& iso) {
   if (iso.size() != 10) return iso;
   return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+}
+
+// A list file of tens of megabytes is parsed into many small pieces that are all freed at
+// the end, and glibc keeps the freed pages: the panel would hold some 17 MiB more for as long
+// as it runs. Handing them back costs a few milliseconds once per import.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 std::string joined(const std::vector<std::string>& v, std::string_view sep) {
@@ -93,8 +106,12 @@ Result<ImportResult> Screener::Import(std::string bytes, const std::string& impo
   for (ListKind kind : kListKinds)
     index->Set(kind, kind == edition->kind ? std::move(edition->subjects) : old->subjects(kind));
   index->Build();
-  std::unique_lock lock(indexMu_);
-  index_ = std::move(index);
+  {
+    std::unique_lock lock(indexMu_);
+    index_ = std::move(index);
+  }
+  old.reset();
+  returnFreedMemory();
   return result;
 }
 

@@ -81,6 +81,12 @@ export function fmtDate(iso) {
   return m ? m[3] + '.' + m[2] + '.' + m[1] : String(iso);
 }
 
+// "YYYY-MM-DD HH:MM[:SS]" as "DD.MM.YYYY HH:MM".
+export function fmtStamp(stamp) {
+  var text = String(stamp === undefined || stamp === null ? '' : stamp);
+  return text ? fmtDate(text.slice(0, 10)) + text.slice(10, 16) : '—';
+}
+
 function pad2(n) {
   return (n < 10 ? '0' : '') + n;
 }

@@ -4,8 +4,8 @@
 // watched clients and the batch check). Everything is drawn again on "screening:changed".
 
 import { bridgeKind } from './bridge.js';
-import { $, app, errToast, esc, fmtDate, on, takeDownload, toast } from './common.js';
-import { modal } from './ui.js';
+import { $, app, dateFieldHtml, errToast, esc, fmtDate, fmtStamp, on, parseShownDate, plural, takeDownload, toast } from './common.js';
+import { confirm, modal } from './ui.js';
 
 var PAUSE_MS = 350; // the pause in typing after which the lists are checked
 var checkSeq = 0;
@@ -199,7 +199,7 @@ function journalRows(checks) {
       return '<div class="screen-sub">' + esc(k.list) + ' ' + esc(k.subjectId) + ' · ' + esc(k.name) + ' · ' + k.score +
         (k.decision ? ' · <b>' + esc(k.decision) + '</b>' + (k.comment ? ': ' + esc(k.comment) : '') : ' · без решения') + '</div>';
     }).join('');
-    return '<div class="screen-journal-row"><div><b>' + esc(c.checkedAt) + '</b> · ' + esc(c.sourceLabel) + ' · ' + esc(c.profileName) + '</div>' +
+    return '<div class="screen-journal-row"><div><b>' + esc(fmtStamp(c.checkedAt)) + '</b> · ' + esc(c.sourceLabel) + ' · ' + esc(c.profileName) + '</div>' +
       '<div>' + esc(c.query) + (c.birthDate ? ' · д.р. ' + esc(fmtDate(c.birthDate)) : '') + (c.inn ? ' · ИНН ' + esc(c.inn) : '') + '</div>' +
       '<div class="screen-sub">' + (c.hits ? 'возможных совпадений: ' + c.hits : 'не найден') + ' · ' + esc(c.editions) + '</div>' + cands + '</div>';
   }).join('');
@@ -208,15 +208,25 @@ function journalRows(checks) {
 export function showJournal() {
   var m = modal(
     '<h3>Журнал проверок по перечням</h3>' +
-      '<div class="screen-range">с <input type="date" id="screenFrom" class="input"> по <input type="date" id="screenTo" class="input"></div>' +
+      '<div class="screen-range">с ' + dateFieldHtml('', 'id="screenFrom" aria-label="Проверки с даты"') +
+      ' по ' + dateFieldHtml('', 'id="screenTo" aria-label="Проверки по дату"') + '</div>' +
       '<div id="screenJournal" class="screen-journal"></div>' +
       '<div class="modal-actions"><button type="button" class="btn" data-act="export">Экспорт CSV…</button>' +
       '<button type="button" class="btn primary" data-act="close">Закрыть</button></div>'
   );
   m.box.classList.add('screen-modal');
+  // The range as typed, or null while a field holds something that is not a date.
+  function range() {
+    var from = parseShownDate($('screenFrom').value), to = parseShownDate($('screenTo').value);
+    $('screenFrom').classList.toggle('invalid', from === null);
+    $('screenTo').classList.toggle('invalid', to === null);
+    return from === null || to === null ? null : { from: from, to: to };
+  }
   function draw() {
+    var r = range();
+    if (!r) return Promise.resolve();
     return app()
-      .ScreeningJournal($('screenFrom').value, $('screenTo').value)
+      .ScreeningJournal(r.from, r.to)
       .then(function (checks) {
         $('screenJournal').innerHTML = journalRows(checks || []);
       }, errToast());
@@ -227,14 +237,79 @@ export function showJournal() {
     if (!act) return;
     if (act.dataset.act === 'close') m.close();
     if (act.dataset.act === 'export') {
+      var r = range();
+      if (!r) return toast('Укажите даты как ДД.ММ.ГГГГ', 'err');
       app()
-        .ExportScreeningJournal($('screenFrom').value, $('screenTo').value)
+        .ExportScreeningJournal(r.from, r.to)
         .then(function (shown) {
           savedToast(shown, 'Журнал сохраняется', 'Журнал сохранён: ');
         }, errToast());
     }
   });
   return draw();
+}
+
+// ---- watched clients -------------------------------------------------------------------------
+
+function clientRow(c) {
+  var details = [];
+  if (c.birthDate) details.push('д.р. ' + esc(fmtDate(c.birthDate)));
+  if (c.inn) details.push('ИНН ' + esc(c.inn));
+  if (c.ogrn) details.push('ОГРН ' + esc(c.ogrn));
+  details.push('добавлен ' + esc(fmtStamp(c.addedAt)));
+  return '<li class="screen-client" data-id="' + c.id + '"><div class="screen-client-text"><div>' + esc(c.name || '—') + '</div>' +
+    '<div class="screen-sub">' + details.join(' · ') + '</div></div>' +
+    '<button type="button" class="icon-btn" data-act="delete" title="Убрать из контроля" aria-label="Убрать из контроля: ' +
+    esc(c.name || c.inn || c.ogrn) + '">🗑</button></li>';
+}
+
+// The clients re-checked on every new edition: the list with a filter, removal one by one, and
+// the CSV import.
+export function showClients() {
+  var m = modal(
+    '<h3>Клиенты для контроля</h3>' +
+      '<input type="search" id="screenClientFilter" class="input" placeholder="Поиск по имени, ИНН, ОГРН" aria-label="Поиск клиента">' +
+      '<div id="screenClientCount" class="screen-sub" role="status"></div>' +
+      '<ul id="screenClientList" class="screen-clients"></ul>' +
+      '<div class="modal-actions"><button type="button" class="btn" data-act="import">Загрузить CSV…</button>' +
+      '<button type="button" class="btn primary" data-act="close">Закрыть</button></div>'
+  );
+  m.box.classList.add('screen-modal');
+  var clients = [];
+  function drawList() {
+    var needle = $('screenClientFilter').value.trim().toLowerCase();
+    var shown = clients.filter(function (c) {
+      return !needle || [c.name, c.inn, c.ogrn].join(' ').toLowerCase().indexOf(needle) >= 0;
+    });
+    $('screenClientCount').textContent = clients.length
+      ? 'клиентов: ' + clients.length + (needle ? ', найдено: ' + shown.length : '')
+      : 'клиентов для контроля нет: загрузите CSV или добавьте клиента из проверки';
+    $('screenClientList').innerHTML = shown.slice(0, 500).map(clientRow).join('') +
+      (shown.length > 500 ? '<li class="screen-sub">и ещё ' + (shown.length - 500) + ': уточните поиск</li>' : '');
+  }
+  function load() {
+    return app().ListWatchedClients().then(function (list) {
+      clients = list || [];
+      drawList();
+    }, errToast());
+  }
+  $('screenClientFilter').addEventListener('input', drawList);
+  m.box.addEventListener('click', function (e) {
+    var act = e.target.closest('[data-act]');
+    if (!act) return;
+    if (act.dataset.act === 'close') m.close();
+    if (act.dataset.act === 'import') importClients().then(load);
+    if (act.dataset.act === 'delete') {
+      var id = Number(act.closest('[data-id]').dataset.id);
+      var client = clients.find(function (c) { return c.id === id; });
+      confirm('Убрать из контроля «' + (client && (client.name || client.inn || client.ogrn)) + '»?', 'Убрать').then(function (yes) {
+        var removed = yes ? app().DeleteWatchedClient(id).catch(errToast()) : Promise.resolve();
+        removed.then(showClients);
+      });
+    }
+  });
+  $('screenClientFilter').focus();
+  return load();
 }
 
 // ---- files: by path in the window, by their bytes in browser mode ---------------------------
@@ -296,10 +371,23 @@ function importClients() {
   });
 }
 
+// While a batch runs its button waits and the line under it says how far the check has come.
 function batchCheck() {
+  var button = $('btnScreenBatch');
+  button.disabled = true;
   return fileOp('.csv,text/csv', 'BatchCheckFile', 'BatchCheckData', function (shown) {
     savedToast(shown, 'Отчёт сохраняется', 'Отчёт сохранён: ');
+  }).finally(function () {
+    button.disabled = false;
+    $('screenBatchProgress').hidden = true;
   });
+}
+
+function showBatchProgress(checked, total) {
+  var line = $('screenBatchProgress');
+  line.hidden = false;
+  line.textContent = 'Пакетная проверка: ' + checked.toLocaleString('ru-RU') + ' из ' + total.toLocaleString('ru-RU') + ' ' +
+    plural(total, 'клиента', 'клиентов', 'клиентов');
 }
 
 // ---- settings: «Перечни» ---------------------------------------------------------------------
@@ -307,7 +395,7 @@ function batchCheck() {
 function listRow(l) {
   var sub = l.loaded
     ? 'от ' + esc(fmtDate(l.editionDate)) + ' · субъектов ' + l.subjects + ' (ФЛ ' + l.persons + ', ЮЛ ' + l.entities + ')' +
-      ' · загружен ' + esc(l.importedAt) + (l.stale ? ' · <span class="screen-stale">⚠ старше 7 дней</span>' : '')
+      ' · загружен ' + esc(fmtStamp(l.importedAt)) + (l.stale ? ' · <span class="screen-stale">⚠ старше 7 дней</span>' : '')
     : 'не загружен';
   return '<div class="set-row screen-list-row" data-list="' + esc(l.list) + '"><div class="set-text"><div class="set-label">' +
     esc(l.label) + '</div><div class="set-sub">' + sub + '</div></div>' +
@@ -344,8 +432,9 @@ export function initSettings() {
   $('screenLists').addEventListener('click', function (e) {
     if (e.target.closest('[data-act="load"]')) importList();
   });
-  $('btnScreenClients').addEventListener('click', importClients);
+  $('btnScreenClients').addEventListener('click', showClients);
   $('btnScreenBatch').addEventListener('click', batchCheck);
+  on('screening:progress', showBatchProgress);
   $('btnScreenJournal').addEventListener('click', showJournal);
   on('screening:changed', renderSettings);
   return renderSettings();

@@ -1,6 +1,7 @@
 // The lists on the home tab against the real core: the live answer under the counterparty box
 // (not found, with the editions checked; a possible match), the candidates view with its
-// reasons and a decision that reaches the journal; and the settings' «Перечни» section.
+// reasons and a decision that reaches the journal; and the settings' «Перечни» section with its
+// watched clients, the journal's date range and the batch check's progress.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { call, launchBrowser, openPanel, startVelmora, waitText } from './harness.mjs';
@@ -86,5 +87,66 @@ describe('screening on the home tab', () => {
     const row = await page.textContent('.screen-list-row[data-list="perechen"]');
     assert.match(row, new RegExp(`от ${shown.replace(/\./g, '\\.')} · субъектов 2 \\(ФЛ 1, ЮЛ 1\\)`));
     assert.match(await page.textContent('.screen-list-row[data-list="mvk"]'), /не загружен/);
+  });
+
+  test('the watched clients are listed, filtered and removed one by one', async () => {
+    await call(app, 'WatchClient', 'Петров Пётр', '1975-03-02', '', '');
+    await call(app, 'WatchClient', 'ООО Ромашка', '', '7707083893', '');
+    await page.click('#btnScreenClients');
+    await page.waitForSelector('.screen-client');
+    assert.equal(await page.locator('.screen-client').count(), 2);
+    assert.match(await page.textContent('.screen-client:has-text("Петров") .screen-sub'),
+      /^д\.р\. 02\.03\.1975 · добавлен \d\d\.\d\d\.\d{4} \d\d:\d\d$/);
+
+    await page.fill('#screenClientFilter', '7707');
+    await waitText(page, '#screenClientCount', 'клиентов: 2, найдено: 1');
+    assert.equal(await page.locator('.screen-client').count(), 1);
+
+    // Removal asks first, with the safe answer focused.
+    await page.click('.screen-client [data-act="delete"]');
+    await page.waitForSelector('[role="dialog"] [data-act="ok"]');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.act), 'cancel');
+    await page.click('[role="dialog"] [data-act="ok"]');
+    await waitText(page, '#screenClientCount', 'клиентов: 1');
+    assert.match(await page.textContent('.screen-client'), /Петров Пётр/);
+    await page.click('[data-act="close"]');
+    await waitText(page, '#screenClients', 'клиентов для контроля: 1');
+  });
+
+  test('the journal takes its dates as DD.MM.YYYY and marks what is not a date', async () => {
+    await page.click('#btnScreenJournal');
+    await page.waitForSelector('.screen-journal-row');
+    await page.fill('#screenFrom', '31.02.2026');
+    await page.dispatchEvent('#screenFrom', 'change');
+    assert.ok(await page.$eval('#screenFrom', (el) => el.classList.contains('invalid')));
+    await page.fill('#screenFrom', '01.01.2000');
+    await page.fill('#screenTo', '01.01.2001');
+    await page.dispatchEvent('#screenTo', 'change');
+    await waitText(page, '#screenJournal', 'проверок за эти дни нет');
+    assert.ok(!(await page.$eval('#screenFrom', (el) => el.classList.contains('invalid'))));
+    await page.click('[data-act="close"]');
+  });
+
+  test('a batch check says how far it has come and gives its report', async () => {
+    const rows = ['наименование;дата рождения;ИНН;ОГРН'];
+    for (let i = 0; i < 2500; i++) rows.push(`Клиент ${i};;;`);
+    rows.push('Иванов Иван Иванович;17.05.1980;;');
+    await page.evaluate(() => {
+      const line = document.getElementById('screenBatchProgress');
+      window.__progress = [];
+      new MutationObserver(() => window.__progress.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+    });
+    const chooser = page.waitForEvent('filechooser');
+    const download = page.waitForEvent('download');
+    await page.click('#btnScreenBatch');
+    assert.ok(await page.$eval('#btnScreenBatch', (b) => b.disabled), 'the button waits while the batch runs');
+    await (await chooser).setFiles({ name: 'clients.csv', mimeType: 'text/csv', buffer: Buffer.from(rows.join('\n'), 'utf8') });
+    const report = await (await download).path();
+    const text = (await import('node:fs')).readFileSync(report, 'utf8');
+    assert.match(text, /Иванов Иван Иванович;17\.05\.1980;;;возможное совпадение;Перечень;1001/);
+    await page.waitForFunction(() => !document.getElementById('btnScreenBatch').disabled);
+    const progress = await page.evaluate(() => window.__progress);
+    assert.ok(progress.some((t) => /^Пакетная проверка: 1\s000 из 2\s501 клиента$/.test(t)), progress.join(' | '));
+    assert.ok(await page.$eval('#screenBatchProgress', (el) => el.hidden), 'the line goes when the batch ends');
   });
 });

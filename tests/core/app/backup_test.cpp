@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "core/backup/archive.h"
+#include "core/base/text.h"
 #include "tests/core/app/app_fixture.h"
+#include "tests/core/screening/fixtures.h"
 
 namespace velmora::testing {
 namespace {
@@ -334,6 +336,7 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   settings.Theme = "gold";
   OkCall("SaveSettings", Json::array({Json(settings)}));
   OkCall("SetDayMark", Json::array({"2026-03-11", "holiday"}));
+  OkCall("ImportScreeningData", Json::array({Base64Encode(UnXml())}));
   const std::string path = NewBackup();
   ASSERT_FALSE(path.empty());
 
@@ -345,6 +348,7 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   OkCall("SaveSettings", Json::array({Json(settings)}));
   OkCall("ClearDayMarks", Json::array({2026}));
   OkCall("SetDayMark", Json::array({"2026-03-14", "work"}));
+  OkCall("ImportScreeningData", Json::array({Base64Encode(PerechenXml())}));
   sink.Take();
 
   OkCall("RestoreBackup", Json::array({path}));
@@ -356,12 +360,16 @@ TEST_F(BackupTest, RestoreBringsTheDataBackAndKeepsTheCurrentDataFirst) {
   EXPECT_FALSE(fs::exists(paths::PathFromUtf8(paths->TemplatesDir()) / u8"Счёт.txt"));
   EXPECT_EQ(app->context().settings().Theme, "gold");
   EXPECT_EQ(config::Load(paths->ConfigFile(), "").config.Settings.Theme, "gold");
+  // The lists checked are the restored ones, without a restart.
+  const Json check = OkCall("ScreeningCheck", Json::array({"7707083893", "", ""}));
+  EXPECT_TRUE(check.at("hits").empty()) << check.dump();
+  EXPECT_EQ(check.at("editions"), "ООН от 15.12.2026");
   // Nothing of the restore's own work is left in the data folder.
   for (const auto& entry : fs::directory_iterator(dataDir()))
     EXPECT_FALSE(paths::Utf8Of(entry.path().filename()).starts_with(".")) << entry.path();
   // The page is told to redraw what it shows.
   const auto names = sink.TakeNames();
-  for (const char* event : {"profile:changed", "deadlines:changed", "templates:changed", "calendar:changed"})
+  for (const char* event : {"profile:changed", "deadlines:changed", "templates:changed", "calendar:changed", "screening:changed"})
     EXPECT_NE(std::ranges::find(names, event), names.end()) << event;
 
   // The data as it was before the restore is the newest backup, and restores in turn.

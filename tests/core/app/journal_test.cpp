@@ -11,28 +11,6 @@ namespace {
 const std::string kBom = "\xEF\xBB\xBF";
 const std::string kHeader = "Правило;Событие;Дата факта;Дата нажатия\r\n";
 
-TEST(JournalCSV, FieldQuoting) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Проверка клиента", "Проверка клиента"},
-      {"Часть 1;Часть 2", "\"Часть 1;Часть 2\""},
-      {"ООО \"Ромашка\"", "\"ООО \"\"Ромашка\"\"\""},
-      {"две\nстроки", "\"две\nстроки\""},
-      {"возврат\rкаретки", "возврат\rкаретки"},
-      {"", ""},
-      // Cells a spreadsheet would take for a formula get an apostrophe first.
-      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
-      {"+7 дней", "'+7 дней"},
-      {"-1+2", "'-1+2"},
-      {"@SUM(A1)", "'@SUM(A1)"},
-      {"\tтаб", "'\tтаб"},
-      {"\rCR", "'\rCR"},
-      {"=1;2", "\"'=1;2\""},
-      {"Проверка = сверка", "Проверка = сверка"},
-      {"'уже с апострофом", "'уже с апострофом"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(csvField(in), out) << in;
-}
-
 TEST(JournalCSV, EmptyJournalIsTheMarkAndTheHeader) { EXPECT_EQ(JournalCSV({}), kBom + kHeader); }
 
 TEST(JournalCSV, RowsKeepTheirOrderAndLabelTheOldEvents) {

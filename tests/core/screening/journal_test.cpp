@@ -108,18 +108,6 @@ TEST_F(Journal, CsvExportGuardsFormulasAndQuotesSeparators) {
   EXPECT_NE(csv.find(";совпадение подтверждено;'-проверено;"), std::string::npos) << csv;
 }
 
-TEST(Csv, CellsThatWouldRunAsFormulasGetAnApostrophe) {
-  struct Case {
-    std::string in, out;
-  };
-  const Case cases[] = {
-      {"=1+1", "'=1+1"},   {"+7", "'+7"},          {"-5", "'-5"},        {"@SUM(A1)", "'@SUM(A1)"},
-      {"\tx", "'\tx"},     {"\rx", "\"'\rx\""},    {"a;b", "\"a;b\""},    {"Иванов", "Иванов"},
-      {"", ""},            {"a=b", "a=b"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CsvCell(c.in), c.out) << c.in;
-}
-
 TEST(Csv, ClientFilesInBothEncodingsWithAHeader) {
   const std::string file =
       "Наименование/ФИО;Дата рождения;ИНН;ОГРН\r\n"

@@ -186,6 +186,28 @@ TEST_F(ScreenerImport, AMalformedFileLeavesThePreviousEditionInUse) {
   EXPECT_EQ(reopened.Editions(), "Перечень от 12.12.2026");
 }
 
+// A file read whole whose edition cannot be written (a full disk, a database gone read-only)
+// changes nothing: the old edition stays stored and in use, and the error says so.
+TEST_F(ScreenerImport, AnEditionThatCannotBeWrittenLeavesTheOldOneInUse) {
+  ASSERT_TRUE(screener->Import(PerechenXml(), "2026-12-12 09:00"));
+  ASSERT_TRUE(store->panel().With([](Conn& c) {
+    return c.Exec("CREATE TRIGGER full_disk BEFORE INSERT ON screening_subjects BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  }));
+  auto failed = screener->Import(PerechenXml("UTF-8", "2026-12-19"), "2026-12-19 09:00");
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().message.find("database or disk is full"), std::string::npos) << failed.error().message;
+  EXPECT_EQ(screener->Editions(), "Перечень от 12.12.2026");
+  EXPECT_EQ(screener->Check({"7707083893", "", ""}).size(), 1u);
+  ASSERT_FALSE(screener->Import(UnXml(), "2026-12-19 09:00"));
+  EXPECT_TRUE(screener->Check({"Green Horizon Trading", "", ""}).empty()) << "a list never written is not checked";
+
+  ASSERT_TRUE(store->panel().With([](Conn& c) { return c.Exec("DROP TRIGGER full_disk"); }));
+  Screener reopened(store->panel());
+  ASSERT_TRUE(reopened.Load());
+  EXPECT_EQ(reopened.Editions(), "Перечень от 12.12.2026");
+  EXPECT_EQ(reopened.Check({"7707083893", "", ""}).size(), 1u);
+}
+
 TEST_F(ScreenerImport, ANewEditionTellsWhichSubjectsItAdded) {
   ASSERT_TRUE(screener->Import(UnXml(), "2026-12-15 09:00"));
   std::string next = UnXml();
