@@ -35,6 +35,16 @@ class ListClient {
                           "\r\nConnection: keep-alive\r\nContent-Type: application/json\r\nX-Velmora-Token: " +
                           std::string(token) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     request += body;
+    return exchange(request);
+  }
+
+  // GETs `target` (a file of the page) the same way.
+  std::string Get(std::string_view target) {
+    return exchange("GET " + std::string(target) + " HTTP/1.1\r\nHost: " + host_ + "\r\nConnection: keep-alive\r\n\r\n");
+  }
+
+ private:
+  std::string exchange(const std::string& request) {
     if (fd_ < 0) connect();
     for (std::size_t sent = 0; sent < request.size();) {
       const ssize_t n = ::send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -76,7 +86,6 @@ class ListClient {
     return answer;
   }
 
- private:
   void connect() {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ < 0) throw std::runtime_error("socket failed");

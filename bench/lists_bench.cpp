@@ -10,7 +10,10 @@
 //     folder and on one that already holds 10,000 records (notes, companies and vault entries
 //     in equal parts), with each kind's median in milliseconds.
 // A list figure is the median of its calls, read by a client that takes the answer in large
-// pieces as a browser does (bench/list_client.h). Run: build/default/bench/lists_bench
+// pieces as a browser does (bench/list_client.h), beside its floor: the same server sending
+// the same number of bytes as a file of the page. Absolute times do not carry from one machine
+// to another; the ratio to the floor does, and the lists are held to it (ListTrackStates of
+// 1,000 tracks at most 3×, ListCompanies at most 2×). Run: build/default/bench/lists_bench
 
 #include <httplib.h>
 
@@ -56,22 +59,34 @@ double millisSince(Steady::time_point start) {
   return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
-// The median time of `calls` calls of the list, in milliseconds; `expect` is how many items it
-// must hold.
-double timeList(LoopbackApp& lb, const std::string& op, std::size_t expect, int calls) {
+struct ListFigures {
+  double ms = 0;       // the list's median
+  double floorMs = 0;  // the median of the same number of bytes served as a file of the page
+  [[nodiscard]] double ratio() const { return ms / floorMs; }
+};
+
+// The median of `calls` calls of a list that must hold `expect` items, and beside it its floor:
+// the same server sending an answer of the same size without the core's work, which moves with
+// the machine as the list does.
+ListFigures timeList(LoopbackApp& lb, const std::string& op, std::size_t expect, int calls) {
   auto client = lb.Lists();
   const std::string request = Json{{"op", op}, {"args", Json::array()}}.dump();
-  auto first = ParseJson(client->Post("/api/call", lb.token(), request));
+  const std::string answer = client->Post("/api/call", lb.token(), request);
+  auto first = ParseJson(answer);
   if (!first || (*first)["result"].size() != expect)
     throw std::runtime_error(op + ": the answer does not hold " + std::to_string(expect) + " items");
-  std::vector<double> times;
+  lb.SetReference(answer.size());
+  std::vector<double> times, floor;
   for (int i = 0; i < calls; ++i) {
-    const auto start = Steady::now();
+    auto start = Steady::now();
     // The answer's text as the page receives it; parsing it is the page's work, not the core's.
     (void)client->Post("/api/call", lb.token(), request);
     times.push_back(millisSince(start));
+    start = Steady::now();
+    (void)client->Get(LoopbackApp::kReferencePath);
+    floor.push_back(millisSince(start));
   }
-  return median(std::move(times));
+  return {median(std::move(times)), median(std::move(floor))};
 }
 
 void printRow(const std::string& what, const std::string& measured, const std::string& target) {
@@ -85,16 +100,21 @@ std::string fixed(double v, const char* unit = "") {
   return *unit ? std::string(text) + " " + unit : text;
 }
 
+// A list's median with its floor and their ratio, against the ratio it is held to.
+void printList(const std::string& what, const ListFigures& f, const std::string& target) {
+  printRow(what, fixed(f.ms, "ms") + " / " + fixed(f.floorMs, "ms") + " = " + fixed(f.ratio()) + "×", target);
+}
+
 void trackStates() {
   for (const int tracks : {20, 200, 1000, 5000}) {
     LoopbackApp lb(kNow);
     addRunningTracks(lb, tracks);
-    const double ms = timeList(lb, "ListTrackStates", static_cast<std::size_t>(tracks), tracks >= 1000 ? 15 : 40);
+    const ListFigures f = timeList(lb, "ListTrackStates", static_cast<std::size_t>(tracks), tracks >= 1000 ? 15 : 40);
     std::string target;
-    if (tracks == 1000) target = "at most 10 ms";
+    if (tracks == 1000) target = "at most 3× its floor";
     else if (tracks == 5000) target = "linear: about 5 × the 1,000 figure";
     else target = "linear";
-    printRow("ListTrackStates, " + std::to_string(tracks) + " tracks", fixed(ms, "ms"), target);
+    printList("ListTrackStates, " + std::to_string(tracks) + " tracks", f, target);
   }
 }
 
@@ -105,8 +125,7 @@ void companies() {
       if (auto id = lb.store().AddCompany(1, "ООО Компания " + std::to_string(i)); !id)
         throw std::runtime_error(id.error().message);
   });
-  printRow("ListCompanies, 1,000 companies × 33 lines", fixed(timeList(lb, "ListCompanies", 1000, 15), "ms"),
-           "at most 20 ms");
+  printList("ListCompanies, 1,000 companies × 33 lines", timeList(lb, "ListCompanies", 1000, 15), "at most 2× its floor");
 }
 
 // The other lists the page draws from the store, each filled with `count` records of a
@@ -165,7 +184,7 @@ void otherLists() {
        }},
   };
   for (const Kind& kind : kinds) {
-    double figures[2] = {0, 0};
+    ListFigures figures[2];
     int at = 0;
     for (const int count : {1000, 5000}) {
       LoopbackApp lb(kNow);
@@ -174,8 +193,9 @@ void otherLists() {
       });
       figures[at++] = timeList(lb, kind.op, static_cast<std::size_t>(count), 15);
     }
-    printRow(std::string(kind.op) + ", 1,000 → 5,000", fixed(figures[0], "ms") + " → " + fixed(figures[1], "ms"),
-             "linear (ratio " + fixed(figures[1] / figures[0]) + ")");
+    printRow(std::string(kind.op) + ", 1,000 → 5,000", fixed(figures[0].ms, "ms") + " → " + fixed(figures[1].ms, "ms"),
+             "linear (ratio " + fixed(figures[1].ms / figures[0].ms) + "); to the floor " + fixed(figures[0].ratio()) +
+                 "× → " + fixed(figures[1].ratio()) + "×");
   }
 }
 
@@ -284,7 +304,7 @@ int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
   KeepLargeBlocksForReuse();  // as the program does at start
   try {
-    printRow("measured over loopback HTTP", "median", "target");
+    printRow("measured over loopback HTTP", "median / floor", "target");
     if (only.empty() || only == "tracks") trackStates();
     if (only.empty() || only == "companies") companies();
     if (only.empty() || only == "records") otherLists();

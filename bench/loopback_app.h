@@ -20,8 +20,6 @@
 
 namespace velmora::bench {
 
-inline constexpr EmbeddedFile kLoopbackPage[] = {{"index.html", "<!doctype html><title>Velmora</title>"}};
-
 inline void Must(const Status& status, const char* what) {
   if (!status) throw std::runtime_error(std::string(what) + ": " + status.error().message);
 }
@@ -38,7 +36,7 @@ class LoopbackApp {
     calendar_ = Calendar::Load(paths_->CalendarFile(), nullptr).Cal;
     app_ = std::make_unique<App>(AppDeps{config::Default(paths_->Home()), *store_, *calendar_, *paths_,
                                          headless_.desktop(), clock_, AppTiming{}});
-    router_.emplace(EmbeddedTree(kLoopbackPage), *app_, nullptr);
+    router_.emplace(EmbeddedTree(page_), *app_, nullptr);
     server_.emplace(serve::ServeOptions{}, *app_, *router_, events_, token_);
     auto port = server_->Start();
     if (!port) throw std::runtime_error(port.error().message);
@@ -81,6 +79,14 @@ class LoopbackApp {
   }
   [[nodiscard]] const std::string& token() const { return token_; }
 
+  // A file of the page `bytes` long, served at kReferencePath by the same server: what sending
+  // an answer of that size costs without the core's work.
+  static constexpr const char* kReferencePath = "/reference.json";
+  void SetReference(std::size_t bytes) {
+    reference_.assign(bytes, 'x');
+    page_[1].data = reference_;
+  }
+
   // The answer's text; throws on a transport failure or a refusal.
   std::string Post(httplib::Client& client, const std::string& op, const Json& args) const {
     const httplib::Headers headers{{"X-Velmora-Token", token_}};
@@ -110,6 +116,9 @@ class LoopbackApp {
   std::optional<host::AssetRouter> router_;
   std::optional<serve::BrowserServer> server_;
   std::string token_ = std::string(64, 'a');
+  std::string reference_;
+  // The router serves these as they are when asked, so the reference may change after it starts.
+  EmbeddedFile page_[2] = {{"index.html", "<!doctype html><title>Velmora</title>"}, {"reference.json", ""}};
   int port_ = 0;
 };
 
