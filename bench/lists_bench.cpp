@@ -32,6 +32,7 @@
 
 #include "bench/loopback_app.h"
 #include "bench/running_tracks.h"
+#include "bench/sample_records.h"
 #include "core/base/allocator.h"
 
 namespace {
@@ -121,9 +122,7 @@ void trackStates() {
 void companies() {
   LoopbackApp lb(kNow);
   lb.Fill([&] {
-    for (int i = 0; i < 1000; ++i)
-      if (auto id = lb.store().AddCompany(1, "ООО Компания " + std::to_string(i)); !id)
-        throw std::runtime_error(id.error().message);
+    for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(lb.store(), i);
   });
   printList("ListCompanies, 1,000 companies × 33 lines", timeList(lb, "ListCompanies", 1000, 15), "at most 2× its floor");
 }
@@ -136,53 +135,11 @@ void otherLists() {
     std::function<void(Store&, int)> add;
   };
   const std::vector<Kind> kinds = {
-      {"ListNotes",
-       [](Store& store, int i) {
-         auto id = store.AddNote(1, "Заметка " + std::to_string(i));
-         Must(id ? store.SaveNote(*id, "Заметка " + std::to_string(i), std::string(400, 'x')) : Status(Fail(id.error())),
-              "note");
-       }},
-      {"ListVault",
-       [](Store& store, int i) {
-         VaultEntry e;
-         e.ProfileID = 1;
-         e.Resource = "Портал " + std::to_string(i);
-         e.Login = "user" + std::to_string(i);
-         e.Password = "пароль-" + std::to_string(i);
-         e.Comment = "комментарий";
-         auto id = store.SaveVaultEntry(e);
-         Must(id ? Ok() : Status(Fail(id.error())), "vault");
-       }},
-      {"ListDocs",
-       [](Store& store, int i) {
-         Doc d;
-         d.ProfileID = 1;
-         d.RequestDate = "2026-03-10";
-         d.Title = "Запрос документов " + std::to_string(i);
-         d.Descr = "Анкета клиента, выписка из ЕГРЮЛ";
-         d.Checklist = {{"Анкета", true}, {"Выписка", false}, {"Доверенность", false}};
-         auto id = store.SaveDoc(d);
-         Must(id ? Ok() : Status(Fail(id.error())), "doc");
-       }},
-      {"ListReminders",
-       [](Store& store, int i) {
-         SimpleReminder r;
-         r.ProfileID = 1;
-         r.Name = "Напоминание " + std::to_string(i);
-         r.Items = {{"2026-03-11", "Сдать отчёт", {"09:00", "14:00"}}, {"2026-03-12", "Позвонить", {"10:00"}}};
-         auto id = store.SaveReminder(r);
-         Must(id ? Ok() : Status(Fail(id.error())), "reminder");
-       }},
-      {"ListTiles",
-       [](Store& store, int i) {
-         auto id = store.AddTile(1, "url", "Портал " + std::to_string(i), "https://example.ru/" + std::to_string(i));
-         Must(id ? Ok() : Status(Fail(id.error())), "tile");
-       }},
-      {"ListJournal",
-       [](Store& store, int i) {
-         Must(store.AddJournal(1, i, "Трек " + std::to_string(i), "Отчёт отправлен", "2026-03-10"), "journal");
-       }},
+      {"ListNotes", bench::AddSampleNote},         {"ListVault", bench::AddSampleVaultEntry},
+      {"ListDocs", bench::AddSampleDoc},           {"ListReminders", bench::AddSampleReminder},
+      {"ListTiles", bench::AddSampleTile},         {"ListJournal", bench::AddSampleJournalLine},
   };
+
   for (const Kind& kind : kinds) {
     ListFigures figures[2];
     int at = 0;

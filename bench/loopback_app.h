@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/list_client.h"
+#include "bench/sample_records.h"
 #include "bench/scratch_dir.h"
 #include "core/app/app.h"
 #include "host/common/asset_router.h"
@@ -19,10 +20,6 @@
 #include "tests/support/fake_vault_keys.h"
 
 namespace velmora::bench {
-
-inline void Must(const Status& status, const char* what) {
-  if (!status) throw std::runtime_error(std::string(what) + ": " + status.error().message);
-}
 
 // An App on a data folder of its own behind a loopback server, removed at the end.
 class LoopbackApp {

@@ -1,6 +1,7 @@
 #pragma once
 // Running tracks for the benchmarks that list or scan them: `count` tracks of the first
-// profile, each of three steps two working days apart, with a cycle started on 5 March 2026.
+// profile, each of three steps two working days apart, with a cycle started on `start(i)`
+// (by default 5 March 2026 for every track).
 
 #include <chrono>
 #include <stdexcept>
@@ -12,7 +13,10 @@
 
 namespace velmora::bench {
 
-inline void AddRunningTracks(Store& store, Tracker& tracker, int count) {
+inline Date MarchFifth(int) { return Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(5)}; }
+
+template <typename StartOf = Date (*)(int)>
+void AddRunningTracks(Store& store, Tracker& tracker, int count, StartOf start = MarchFifth) {
   for (int i = 0; i < count; ++i) {
     Track t;
     t.ProfileID = 1;
@@ -31,7 +35,7 @@ inline void AddRunningTracks(Store& store, Tracker& tracker, int count) {
     if (!id) throw std::runtime_error(id.error().message);
     // The cycle belongs to the saved track.
     t.ID = *id;
-    if (auto c = tracker.StartCycle(t, Date{std::chrono::year(2026), std::chrono::month(3), std::chrono::day(5)}); !c)
+    if (auto c = tracker.StartCycle(t, start(i)); !c)
       throw std::runtime_error(c.error().message);
   }
 }

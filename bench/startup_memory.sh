@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/startup_memory.sh [RUNS]
+# bench/startup_memory.sh [--data] [RUNS]
 #
 # The panel's cold start and its memory, side by side with a bare GTK + WebKit window showing
 # an empty page (bench/bare_webview.cpp), in one run on a private desktop
@@ -10,11 +10,15 @@
 #   PSS    the proportional set size summed over the process and every process it started
 #          (WebKit's web and network processes), from /proc/PID/smaps_rollup, sampled
 #          SETTLE seconds (default 3) after ready.
-# and prints the medians, then the panel's ratio to the bare window with the same WebKit
+# and prints the medians, then the panel's ratios to the bare window with the same WebKit
 # settings and to the bare window with WebKit's defaults (the effect of the settings chosen).
+# With --data the panel is also started on a data folder of years of use (5,000 tracks, 10,000
+# notes, 1,000 companies, 5,000 documents, 1,000 vault entries; bench/fill_data_folder.cpp),
+# made once into BUILD_DIR/bench-data and copied before each run, and its ratio to the empty
+# folder is printed.
 #
 # Uses the binaries of BUILD_DIR (default build/default); build them first:
-#   cmake --build --preset default --target velmora bare_webview
+#   cmake --build --preset default --target velmora bare_webview fill_data_folder
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +26,11 @@ if [[ -z "${WITH_DESKTOP_TMP:-}" ]]; then
   exec "$root/tests/support/with-desktop.sh" "$0" "$@"
 fi
 
+large=0
+if [[ "${1:-}" == --data ]]; then
+  large=1
+  shift
+fi
 runs=${1:-3}
 settle=${SETTLE:-3}
 build=${BUILD_DIR:-$root/build/default}
@@ -32,6 +41,13 @@ for bin in "$velmora" "$bare"; do
 done
 work="$WITH_DESKTOP_TMP/bench"
 mkdir -p "$work"
+filled="$build/bench-data"
+if ((large)) && [[ ! -e "$filled/.complete" ]]; then
+  echo "making the large data folder once into $filled ..." >&2
+  rm -rf "$filled"
+  "$build/bench/fill_data_folder" "$filled"
+  touch "$filled/.complete"
+fi
 
 # shellcheck source=bench/processes.sh
 source "$root/bench/processes.sh"
@@ -86,6 +102,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[
 
 declare -A ready pss procs
 programs=("bare (WebKit defaults)" "bare (panel settings)" "Velmora")
+((large)) && programs+=("Velmora (large folder)")
 for ((i = 1; i <= runs; i++)); do
   for p in "${programs[@]}"; do
     case "$p" in
@@ -94,6 +111,12 @@ for ((i = 1; i <= runs; i++)); do
       Velmora)
         rm -rf "$work/data"
         result=$(VELMORA_REPORT_READY=1 measure velmora "$velmora" --data-dir "$work/data")
+        ;;
+      "Velmora (large folder)")
+        rm -rf "$work/large"
+        cp -a "$filled" "$work/large"
+        result=$(XDG_CONFIG_HOME="$work/large/config" VELMORA_REPORT_READY=1 \
+          measure velmora-large "$velmora" --data-dir "$work/large/data")
         ;;
     esac
     read -r r m n <<<"$result"
@@ -104,15 +127,24 @@ for ((i = 1; i <= runs; i++)); do
 done
 
 printf '%-24s %10s %12s %10s\n' "program ($runs runs, median)" "ready, ms" "PSS, MiB" "processes"
-declare -A med
+declare -A med medReady
 for p in "${programs[@]}"; do
   r=$(tr ' ' '\n' <<<"${ready[$p]}" | grep . | median)
   m=$(tr ' ' '\n' <<<"${pss[$p]}" | grep . | median)
   med[$p]=$m
+  medReady[$p]=$r
   printf '%-24s %10s %12.1f %10s\n' "$p" "$r" "$(awk -v k="$m" 'BEGIN {print k / 1024}')" "${procs[$p]}"
 done
+awk -v v="${medReady[Velmora]}" -v d="${medReady[bare (WebKit defaults)]}" 'BEGIN {
+  printf "Velmora / bare (WebKit defaults): %.2fx ready time (target at most 1.10x)\n", v / d
+}'
+if ((large)); then
+  awk -v l="${medReady[Velmora (large folder)]}" -v e="${medReady[Velmora]}" 'BEGIN {
+    printf "Velmora, large folder / empty folder: %.2fx ready time (target at most 1.15x)\n", l / e
+  }'
+fi
 awk -v v="${med[Velmora]}" -v t="${med[bare (panel settings)]}" -v d="${med[bare (WebKit defaults)]}" 'BEGIN {
   printf "Velmora / bare (panel settings): %.2fx PSS\n", v / t
-  printf "Velmora / bare (WebKit defaults): %.2fx PSS\n", v / d
+  printf "Velmora / bare (WebKit defaults): %.2fx PSS (target at most 1.10x)\n", v / d
   printf "panel settings / WebKit defaults (bare): %.2fx PSS\n", t / d
 }'

@@ -1,0 +1,58 @@
+// fill_data_folder FOLDER: makes FOLDER/data, a data folder of years of use (5,000 running
+// tracks, 10,000 notes, 1,000 companies of the book's 33 lines, 5,000 awaited documents and
+// 1,000 vault entries), and FOLDER/config, the configuration folder that holds its vault key.
+// The program started with --data-dir FOLDER/data and XDG_CONFIG_HOME=FOLDER/config reads it
+// as its own. bench/startup_memory.sh --data measures the start on it.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench/running_tracks.h"
+#include "bench/sample_records.h"
+#include "core/app/app.h"
+#include "platform/headless/headless.h"
+#include "platform/linux/vault_keys.h"
+
+using namespace velmora;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fill_data_folder FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  try {
+    std::filesystem::create_directories(folder / "config");
+    auto paths = paths::Paths::Resolve(paths::Environment{}, (folder / "data").string());
+    bench::Must(paths.Ensure(), "data folder");
+    linux_platform::LinuxVaultKeys keys((folder / "config").string(), nullptr);
+    SystemClock clock;
+    auto opened = Store::Open(paths.DBFile(), StoreOptions{&clock, &keys});
+    if (!opened) throw std::runtime_error(opened.error().message);
+    auto& store = **opened;
+    auto calendar = Calendar::Load(paths.CalendarFile(), nullptr).Cal;
+    platform::HeadlessDesktop headless;
+    auto app = std::make_unique<App>(
+        AppDeps{config::Default(paths.Home()), store, *calendar, paths, headless.desktop(), clock, AppTiming{}});
+    // Rows as fast as the disk allows them: the commits skip waiting for it.
+    for (Db* db : {&store.panel(), &store.requisites()})
+      bench::Must(db->With([](Conn& c) { return c.Exec("PRAGMA synchronous=OFF"); }), "fill");
+    // Cycles started today and yesterday, so that their steps are ahead: the start measured
+    // is a working morning's, not one that opens thousands of overdue notices.
+    const Date today = clock.Today();
+    bench::AddRunningTracks(store, app->context().tracker, 5000, [&](int i) { return AddDays(today, -(i % 2)); });
+    for (int i = 0; i < 10000; ++i) bench::AddSampleNote(store, i);
+    for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(store, i);
+    for (int i = 0; i < 5000; ++i) bench::AddSampleDoc(store, i);
+    for (int i = 0; i < 1000; ++i) bench::AddSampleVaultEntry(store, i);
+    app.reset();
+    bench::Must(store.Close(), "close");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fill_data_folder: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
