@@ -41,7 +41,7 @@ App::App(AppDeps deps)
       backup_(ctx_, notifs_, configOps_, calendarOps_, [this] { screening_.reload(); }),
       scheduler_(ctx_.tracker, notifs_, ctx_.clock, timing_.schedulerInterval,
                  [this](const LocalTime& now) { backup_.dailyBackup(now); },
-                 [this](const LocalTime& now) { vault_.lockIfIdle(now); }),
+                 [this](const LocalTime& now) { vault_.lockIfIdle(now); }, timing_.dailyTaskDelay),
       checks_(ctx_),
       screening_(ctx_, notifs_),
       settings_(ctx_, panel_, hotkey_, calendarOps_, [this] { startCalendarUpdate(); }, deps.updates,

@@ -66,6 +66,8 @@ struct AppTiming {
   // How long a password copied from the vault stays on the clipboard.
   std::chrono::milliseconds secretClipboard{30000};
   shell::EdgeTiming edge{};
+  // The day's backup waits this long after start, off the page's first load.
+  std::chrono::milliseconds dailyTaskDelay{60000};
 };
 
 // The run's timing: the defaults, with the keeping time of a copied password from the

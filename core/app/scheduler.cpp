@@ -7,18 +7,23 @@
 namespace velmora {
 
 Scheduler::Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
-                     DailyTask daily, PassTask everyPass)
+                     DailyTask daily, PassTask everyPass, std::chrono::milliseconds dailyDelay)
     : tracker_(tracker),
       notifs_(notifs),
       clock_(clock),
       interval_(interval),
       daily_(std::move(daily)),
-      everyPass_(std::move(everyPass)) {}
+      everyPass_(std::move(everyPass)),
+      dailyDelay_(dailyDelay) {}
 
 Scheduler::~Scheduler() { Stop(); }
 
 void Scheduler::Start() {
   if (thread_.joinable()) return;
+  {
+    std::lock_guard lock(dayMu_);
+    dailyHeld_ = std::chrono::steady_clock::now() + dailyDelay_;
+  }
   thread_ = std::jthread([this](std::stop_token stop) { loop(std::move(stop)); });
 }
 
@@ -30,11 +35,12 @@ void Scheduler::Stop() {
 
 void Scheduler::RunPass() {
   const LocalTime now = clock_.Now();
-  bool firstOfDay = false;
+  bool dailyDue = false;
   {
     std::lock_guard lock(dayMu_);
-    firstOfDay = lastDay_ != now.date;
-    lastDay_ = now.date;
+    const bool held = dailyHeld_ && std::chrono::steady_clock::now() < *dailyHeld_;
+    dailyDue = dailyDoneFor_ != now.date && !held;
+    if (dailyDue) dailyDoneFor_ = now.date;
   }
   DueNotes steps = tracker_.Due(now);
   if (!steps.Err) logging::Errorf("планировщик: {}", steps.Err.error().message);
@@ -46,7 +52,7 @@ void Scheduler::RunPass() {
                std::make_move_iterator(reminders.Notes.end()));
   if (!notes.empty()) notifs_.addNotifs(notes);
   // After the notes, so that a slow task never delays what is due.
-  if (firstOfDay && daily_) daily_(now);
+  if (dailyDue && daily_) daily_(now);
   if (everyPass_) everyPass_(now);
 }
 

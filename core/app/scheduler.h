@@ -27,10 +27,12 @@ class Scheduler {
   using PassTask = std::function<void(const LocalTime& now)>;
 
   // `clock` gives the moment of each pass; `interval` is the time between ticks; `daily`
-  // (may be empty) runs in the first pass of each day, after the due notes are queued;
-  // `everyPass` (may be empty) runs at the end of every pass.
+  // (may be empty) runs in the first pass of each day, after the due notes are queued, but
+  // not before `dailyDelay` has passed since Start: at start-up the day's backup would
+  // compete with the page's first load for the disk and the processor; `everyPass` (may be
+  // empty) runs at the end of every pass.
   Scheduler(Tracker& tracker, Notifications& notifs, const Clock& clock, std::chrono::milliseconds interval,
-            DailyTask daily = {}, PassTask everyPass = {});
+            DailyTask daily = {}, PassTask everyPass = {}, std::chrono::milliseconds dailyDelay = {});
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -42,7 +44,7 @@ class Scheduler {
   // first). Safe without Start and more than once.
   void Stop();
   // One pass: the due step notes, then the due reminder notes, queued when there are any;
-  // then the daily task when this is the day's first pass.
+  // then the daily task when it has not run this day and is no longer held after Start.
   // Errors of the engine are logged; notes returned with an error still count.
   void RunPass();
 
@@ -55,8 +57,10 @@ class Scheduler {
   const std::chrono::milliseconds interval_;
   const DailyTask daily_;
   const PassTask everyPass_;
-  std::mutex dayMu_;               // guards lastDay_; passes called directly may overlap the loop's
-  std::optional<Date> lastDay_;    // the day of the last pass
+  const std::chrono::milliseconds dailyDelay_;
+  std::mutex dayMu_;  // guards the two below; passes called directly may overlap the loop's
+  std::optional<Date> dailyDoneFor_;                                 // the day the daily task last ran for
+  std::optional<std::chrono::steady_clock::time_point> dailyHeld_;  // no daily task before this
   std::mutex mu_;  // only for waiting between ticks
   std::condition_variable_any tick_;
   std::jthread thread_;

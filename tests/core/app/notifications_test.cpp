@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -139,6 +140,24 @@ TEST_F(SchedulerTest, LaterTicksPickUpWhatBecomesDue) {
   EXPECT_TRUE(Eventually([&] { return QueueIds().size() == 1; }));
   scheduler.Stop();
   EXPECT_EQ(sink.Count("notify:changed"), 1u);
+}
+
+// The day's work (the backup) waits after start so that it stays off the page's first load:
+// passes within the delay leave it for a later one, which runs it once for the day, and a
+// new day runs it again.
+TEST_F(SchedulerTest, TheDailyTaskWaitsForItsDelayAfterStartThenRunsOncePerDay) {
+  std::atomic<int> runs{0};
+  Scheduler scheduler(app->context().tracker, app->notifications(), clock, 5ms,
+                      [&](const LocalTime&) { ++runs; }, {}, 200ms);
+  scheduler.Start();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(runs, 0) << "ran during the start's delay";
+  EXPECT_TRUE(Eventually([&] { return runs == 1; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(runs, 1) << "ran twice on one day";
+  clock.Set(At(2026, 3, 11, 9, 0));
+  EXPECT_TRUE(Eventually([&] { return runs == 2; }));
+  scheduler.Stop();
 }
 
 }  // namespace
