@@ -224,7 +224,7 @@ function editorRowsHtml(items) {
         '<input type="checkbox" class="doc-cl-done" title="Отмечено"' + (item.done ? ' checked' : '') + '>' +
         '<input type="text" class="input doc-cl-text" placeholder="напр. «Устав» или «Решение о назначении»" value="' +
         esc(item.text) + '">' +
-        '<button type="button" class="icon-btn sm" data-act="cl-remove" title="Убрать">✕</button>' +
+        '<button type="button" class="icon-btn sm" data-act="cl-remove" title="Убрать" aria-label="Убрать">✕</button>' +
         '</div>'
       );
     })

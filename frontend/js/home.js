@@ -149,8 +149,8 @@ function tileHtml(t) {
     (tplEdit ? '' : ' draggable="true"') + '>' +
     (tplEdit
       ? '<span class="tpl-tools">' +
-        '<button type="button" class="tpl-btn" data-act="rename" title="Переименовать">✎</button>' +
-        '<button type="button" class="tpl-btn danger" data-act="delete" title="Удалить">🗑</button>' +
+        '<button type="button" class="tpl-btn" data-act="rename" title="Переименовать" aria-label="Переименовать">✎</button>' +
+        '<button type="button" class="tpl-btn danger" data-act="delete" title="Удалить" aria-label="Удалить">🗑</button>' +
         '</span>'
       : '') +
     '<span class="tpl-icon">' + templateIcon(t.name) + '</span>' +
@@ -425,8 +425,8 @@ function chipHtml(t, extra) {
   );
 }
 
-var DEL_MARK = '<button type="button" class="chip-mark del" data-act="delete" title="Удалить">✕</button>';
-var EDIT_MARK = '<button type="button" class="chip-mark edit" data-act="edit" title="Изменить">✎</button>';
+var DEL_MARK = '<button type="button" class="chip-mark del" data-act="delete" title="Удалить" aria-label="Удалить">✕</button>';
+var EDIT_MARK = '<button type="button" class="chip-mark edit" data-act="edit" title="Изменить" aria-label="Изменить">✎</button>';
 
 function emptyText(text) {
   return '<div class="chips-empty">' + esc(text) + '</div>';

@@ -56,20 +56,20 @@ function valueIn(line, lang) {
 function lineHtml(line, index, count, lang) {
   var name = nameIn(line, lang);
   var tools =
-    '<button type="button" class="icon-btn sm" data-act="up" title="Выше"' + (index === 0 ? ' disabled' : '') + '>↑</button>' +
-    '<button type="button" class="icon-btn sm" data-act="down" title="Ниже"' + (index === count - 1 ? ' disabled' : '') + '>↓</button>';
+    '<button type="button" class="icon-btn sm" data-act="up" title="Выше" aria-label="Выше"' + (index === 0 ? ' disabled' : '') + '>↑</button>' +
+    '<button type="button" class="icon-btn sm" data-act="down" title="Ниже" aria-label="Ниже"' + (index === count - 1 ? ' disabled' : '') + '>↓</button>';
   var text;
   if (line.isSection) {
     text = '<div class="req-section-name">' + (name ? esc(name) : '<i>раздел</i>') + '</div>';
-    tools += '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить раздел">✎</button>';
+    tools += '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить раздел" aria-label="Изменить раздел">✎</button>';
   } else {
     var value = valueIn(line, lang);
     text =
       '<div class="req-name">' + (name ? esc(name) : '<i>без названия</i>') + '</div>' +
       '<div class="req-value">' + (value ? esc(value) : '—') + '</div>';
     tools +=
-      '<button type="button" class="icon-btn sm" data-act="copy" title="Копировать значение">⧉</button>' +
-      '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить реквизит">✎</button>';
+      '<button type="button" class="icon-btn sm" data-act="copy" title="Копировать значение" aria-label="Копировать значение">⧉</button>' +
+      '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить реквизит" aria-label="Изменить реквизит">✎</button>';
   }
   return (
     '<div class="req-line' + (line.isSection ? ' section' : '') + '" data-id="' + esc(line.id) + '">' +
@@ -111,8 +111,8 @@ function cardHtml(company) {
     '<span class="company-arrow">' + (open ? '▾' : '▸') + '</span>' +
     '<span class="company-name">' + esc(company.name) + '</span>' +
     '<span class="company-tools">' +
-    '<button type="button" class="icon-btn sm" data-act="rename" title="Переименовать">✎</button>' +
-    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить компанию">🗑</button>' +
+    '<button type="button" class="icon-btn sm" data-act="rename" title="Переименовать" aria-label="Переименовать">✎</button>' +
+    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить компанию" aria-label="Удалить компанию">🗑</button>' +
     '</span></div>' +
     body +
     '</div>'

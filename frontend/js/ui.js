@@ -144,6 +144,7 @@ export function prompt(title, value) {
         '</div>'
     );
     var field = m.box.querySelector('input');
+    field.setAttribute('aria-labelledby', m.box.getAttribute('aria-labelledby'));
     field.value = value === undefined || value === null ? '' : String(value);
     function finish(answer) {
       m.close();
@@ -283,6 +284,45 @@ document.addEventListener(
   true
 );
 window.addEventListener('scroll', hideTip, true);
+
+// ---- names of form controls -----------------------------------------------------------------
+//
+// The editors draw their rows as a caption beside or above the controls, without a <label> tied
+// to each control; a screen reader would announce a bare "поле ввода". Every control of a row
+// that has no name of its own is named after the row's caption, whenever a view is drawn.
+
+var CONTROL = 'input:not([type="hidden"]), select, textarea';
+
+function captionOf(row) {
+  var caption = row.querySelector(':scope > .field-label, :scope > .row-label');
+  if (!caption) return '';
+  var copy = caption.cloneNode(true);
+  copy.querySelectorAll('.help, .row-sub').forEach(function (el) {
+    el.remove();
+  });
+  return copy.textContent.replace(/\s+/g, ' ').trim();
+}
+
+function hasName(el) {
+  if (el.hasAttribute('aria-label') || el.hasAttribute('aria-labelledby')) return true;
+  if (el.id && document.querySelector('label[for="' + el.id + '"]')) return true;
+  var wrap = el.closest('label');
+  return !!(wrap && wrap.textContent.trim());
+}
+
+export function nameControls(root) {
+  root.querySelectorAll('.field').forEach(function (row) {
+    var caption = captionOf(row);
+    if (!caption) return;
+    row.querySelectorAll(CONTROL).forEach(function (el) {
+      if (el.closest('.field') === row && !hasName(el)) el.setAttribute('aria-label', caption);
+    });
+  });
+}
+
+new MutationObserver(function () {
+  nameControls(document.body);
+}).observe(document.body, { childList: true, subtree: true });
 
 // ---- overlay and Escape ----------------------------------------------------------------------
 

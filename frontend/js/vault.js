@@ -107,8 +107,10 @@ function reload() {
 
 // ---- list view -----------------------------------------------------------------------------
 
+var COPY_NAMES = { resource: 'ресурс', login: 'логин', password: 'пароль' };
+
 function copyButton(field) {
-  return '<button type="button" class="icon-btn sm" data-act="copy" data-f="' + field + '" title="Копировать">⧉</button>';
+  return '<button type="button" class="icon-btn sm" data-act="copy" data-f="' + field + '" title="Копировать" aria-label="Копировать: ' + COPY_NAMES[field] + '">⧉</button>';
 }
 
 function fieldRow(label, valueHtml, tools) {
@@ -142,7 +144,8 @@ function cardHtml(entry) {
       html += fieldRow(
         'Пароль',
         shown ? esc(entry.password) : DOTS,
-        '<button type="button" class="icon-btn sm" data-act="eye" title="' + (shown ? 'Скрыть' : 'Показать') + '">' +
+        '<button type="button" class="icon-btn sm" data-act="eye" title="' + (shown ? 'Скрыть' : 'Показать') + '" aria-label="' +
+          (shown ? 'Скрыть пароль' : 'Показать пароль') + '">' +
           (shown ? '🙈' : '👁') + '</button>' +
           copyButton('password')
       );
@@ -151,8 +154,8 @@ function cardHtml(entry) {
     html +=
       '<div class="vault-actions">' +
       '<button type="button" class="mini-btn" data-act="edit">✎ Изменить</button>' +
-      '<button type="button" class="mini-btn" data-act="up" title="Выше">↑</button>' +
-      '<button type="button" class="mini-btn" data-act="down" title="Ниже">↓</button>' +
+      '<button type="button" class="mini-btn" data-act="up" title="Выше" aria-label="Выше">↑</button>' +
+      '<button type="button" class="mini-btn" data-act="down" title="Ниже" aria-label="Ниже">↓</button>' +
       '<button type="button" class="mini-btn danger" data-act="del">🗑 Удалить</button>' +
       '</div></div>';
   }
@@ -243,7 +246,7 @@ function drawForm(entry) {
   var root = dialog.box.querySelector('.vault');
   root.innerHTML =
     '<div class="vault-top">' +
-    '<button type="button" class="icon-btn sm" data-act="back" title="Назад">←</button>' +
+    '<button type="button" class="icon-btn sm" data-act="back" title="Назад" aria-label="Назад">←</button>' +
     '<h3>' + (entry ? 'Изменить запись' : 'Новая запись') + '</h3>' +
     '</div>' +
     '<div class="field"><label class="field-label" for="vaultRes">Ресурс</label>' +
@@ -253,7 +256,7 @@ function drawForm(entry) {
     '<div class="field"><label class="field-label" for="vaultPass">Пароль</label>' +
     '<div class="vault-pass-row">' +
     '<input type="password" id="vaultPass" class="input" placeholder="пароль" autocomplete="new-password" spellcheck="false">' +
-    '<button type="button" class="icon-btn sm" data-act="eye-input" title="Показать">👁</button>' +
+    '<button type="button" class="icon-btn sm" data-act="eye-input" title="Показать" aria-label="Показать пароль">👁</button>' +
     '</div>' +
     (entry && entry.passwordUnreadable
       ? '<div class="hint vault-unreadable">Сохранённый пароль не удаётся расшифровать. Оставьте поле пустым, чтобы сохранить его.</div>'

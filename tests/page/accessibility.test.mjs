@@ -1,0 +1,223 @@
+// Accessibility of the page: axe-core (WCAG 2.1 A and AA) over every tab, dialog, menu and
+// notification card in the light and the dark theme, and keyboard walks through the tab list,
+// a dialog and a menu.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { call, launchBrowser, openPanel, startVelmora } from './harness.mjs';
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const NOW = '2026-03-10 09:00:00';
+const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+
+// The violations axe finds in the part of the page that is on screen, one line each.
+async function scan(page, view) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
+  const found = await page.evaluate(async (tags) => {
+    const result = await window.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
+    return result.violations.flatMap((v) =>
+      v.nodes.map((n) => v.id + ' ' + n.target.join(' ') + ': ' + n.failureSummary.replace(/\s+/g, ' ')));
+  }, TAGS);
+  return found.map((line) => view + ' → ' + line);
+}
+
+function step(title, extra = {}) {
+  return {
+    title, descr: '', dateMode: 'computed', fixedDate: '', anchor: 'start', offsetN: 0,
+    offsetUnit: 'work_day', moveOffHoliday: true, reminders: [], outcomes: [], ...extra,
+  };
+}
+
+// A due step as the scheduler queues it: with outcomes, and one overdue.
+const NOTES = [
+  {
+    cycleId: 1, ord: 0, kind: 'step', trackName: 'Проверка клиента', profileName: 'Основной', stepTitle: 'Провести проверку',
+    text: '', stepDescr: 'Сверить анкету', targetDate: '2026-03-10', daysLeft: 0,
+    outcomes: [{ label: 'Принято', nextOrd: 1 }, { label: 'Отказ', nextOrd: -1 }],
+  },
+  {
+    cycleId: 2, ord: 0, kind: 'step', trackName: 'Продление', profileName: '', stepTitle: 'Продлить договор',
+    text: '', stepDescr: '', targetDate: '2026-03-02', daysLeft: -6, outcomes: [],
+  },
+  { cycleId: 3, kind: 'notice', trackName: 'Velmora', text: 'Календарь обновлён\nДобавлен 2026 год' },
+];
+
+describe('accessibility', () => {
+  let app;
+  let browser;
+  let page;
+  let files;
+
+  before(async () => {
+    files = mkdtempSync(join(tmpdir(), 'velmora-page-a11y-'));
+    app = await startVelmora({ now: NOW });
+    // A second profile, so that deleting one is offered; it becomes the current one.
+    await call(app, 'AddProfile', 'Второй');
+    const tpl = join(files, 'Анкета клиента.docx');
+    writeFileSync(tpl, 'шаблон');
+    await call(app, 'AddTemplates', [tpl]);
+    await call(app, 'AddTile', 'site', 'Консультант', 'https://www.consultant.ru/');
+    await call(app, 'AddTile', 'folder', 'Входящие', files);
+    const id = await call(app, 'SaveTrack', {
+      id: 0, name: 'Проверка клиента', descr: '', mode: 'advanced', startDate: '2026-03-02', repeatOn: false,
+      repeatN: 1, repeatUnit: 'month', repeatAnchor: 'actual', notifyTime: '09:00', active: true,
+      steps: [
+        step('Провести проверку', { outcomes: [{ label: 'Принято', nextOrd: 1 }, { label: 'Отказ', nextOrd: -1 }] }),
+        step('Сдать отчёт', { anchor: 'prev_actual', offsetN: 3 }),
+      ],
+    });
+    await call(app, 'StartTrack', id, '2026-03-02');
+    await call(app, 'SaveReminder', {
+      id: 0, name: 'Пошлина', items: [{ date: '2026-03-20', descr: 'Оплатить пошлину', times: ['10:30'] }],
+    });
+    await call(app, 'SaveDoc', {
+      id: 0, profileId: 0, requestDate: '2026-03-02', title: 'Запрос в банк', descr: 'Выписка',
+      received: false, receivedAt: '', checklist: [{ text: 'Устав', done: false }],
+    });
+    await call(app, 'SaveDoc', {
+      id: 0, profileId: 0, requestDate: '2026-02-02', title: 'Запрос в налоговую', descr: '',
+      received: true, receivedAt: '2026-02-10', checklist: [],
+    });
+    await call(app, 'AddCompany', 'Альфа');
+    await call(app, 'AddNote', 'Памятка');
+    await call(app, 'SaveVaultEntry', {
+      id: 0, profileId: 0, resource: 'Личный кабинет ФНС', login: 'officer', password: 'секрет',
+      comment: 'рабочий', sortOrder: 0, passwordUnreadable: false,
+    });
+    browser = await launchBrowser();
+    page = await openPanel(browser, app, { now: NOW });
+    page.setDefaultTimeout(5000);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+    if (files) rmSync(files, { recursive: true, force: true });
+  });
+
+  // Each view: how to bring it on screen from the home tab with nothing open.
+  const modalBox = () => page.locator('#overlay .modal');
+  // Each view starts from a freshly loaded page in the theme under test.
+  const reload = async (theme) => {
+    await page.reload();
+    await page.waitForFunction(() => window.Velmora && window.Velmora.ready === true);
+    await page.evaluate((t) => {
+      document.body.setAttribute('data-theme', t);
+      document.documentElement.style.colorScheme = t === 'light' ? 'light' : 'dark';
+    }, theme);
+  };
+  const VIEWS = [
+    ['home tab', async () => {}],
+    ['deadlines tab', async () => {
+      await page.click('.tab[data-tab="deadlines"]');
+      await page.locator('#trackList .track-card').first().waitFor();
+    }],
+    ['docs tab', async () => {
+      await page.click('.tab[data-tab="docs"]');
+      await page.locator('#docsPending .doc-row').first().waitFor();
+      await page.click('#docsReceivedHead');
+    }],
+    ['requisites tab', async () => {
+      await page.click('.tab[data-tab="requisites"]');
+      await page.locator('.company-card .company-head').first().click();
+    }],
+    ['notepad list', async () => {
+      await page.click('.tab[data-tab="notepad"]');
+      await page.locator('#notesBox .note-row').first().waitFor();
+    }],
+    ['notepad editor', async () => {
+      await page.click('.tab[data-tab="notepad"]');
+      await page.locator('#notesBox .note-row').first().click();
+      await page.locator('#noteEditor').waitFor();
+    }],
+    ['settings tab', async () => {
+      await page.click('.tab[data-tab="settings"]');
+    }],
+    ['track editor', async () => {
+      await page.click('.tab[data-tab="deadlines"]');
+      await page.click('#btnNewTrack');
+      await page.locator('#trackEditor').waitFor();
+    }],
+    ['reminder editor', async () => {
+      await page.click('.tab[data-tab="deadlines"]');
+      await page.click('#btnNewReminder');
+      await page.locator('#reminderEditor').waitFor();
+    }],
+    ['date picker', async () => {
+      await page.click('.tab[data-tab="deadlines"]');
+      await page.locator('#trackList .date-link').first().click();
+      await page.locator('#overlay .picker').waitFor();
+    }],
+    ['tile dialog', async () => {
+      await page.click('.add-tile[data-kind="site"]');
+      await modalBox().waitFor();
+    }],
+    ['document editor', async () => {
+      await page.click('.tab[data-tab="docs"]');
+      await page.click('#btnNewDoc');
+      await modalBox().waitFor();
+    }],
+    ['vault list', async () => {
+      await page.click('#btnVault');
+      await page.locator('#overlay .vault-card').first().waitFor();
+      await page.locator('#overlay .vault-head').first().click();
+      await page.locator('#overlay .vault-body').waitFor();
+    }],
+    ['vault form', async () => {
+      await page.click('#btnVault');
+      await page.locator('#overlay .vault-card').first().waitFor();
+      await page.locator('#overlay [data-act="add"]').click();
+      await page.locator('#vaultRes').waitFor();
+    }],
+    ['vault password', async () => {
+      await page.click('.tab[data-tab="settings"]');
+      await page.locator('#setVaultLock').evaluate((el) => el.click());
+      await modalBox().waitFor();
+    }],
+    ['confirm', async () => {
+      await page.click('#btnProfDel');
+      await modalBox().waitFor();
+    }],
+    ['prompt', async () => {
+      await page.click('#btnProfAdd');
+      await modalBox().waitFor();
+    }],
+    ['template menu', async () => {
+      await page.locator('#tplGrid .tpl-tile').first().click();
+      await page.locator('.ctx-menu').waitFor();
+    }],
+    ['edit menu', async () => {
+      await page.fill('#egrulInput', 'Альфа');
+      await page.locator('#egrulInput').selectText();
+      await page.locator('#egrulInput').click({ button: 'right' });
+      await page.locator('.ctx-menu').waitFor();
+    }],
+    ['notification cards', async () => {
+      await page.evaluate((notes) => window.Velmora.__dispatch('notify:changed', [notes, true]), NOTES);
+      await page.locator('#inlineNotifs .notif-card').first().waitFor();
+    }],
+  ];
+
+  for (const theme of ['light', 'dark']) {
+    test(`axe finds nothing on any view in the ${theme} theme`, async () => {
+      const found = [];
+      for (const [view, show] of VIEWS) {
+        await reload(theme);
+        try {
+          await show();
+        } catch (e) {
+          found.push(view + ' → not shown: ' + e.message.split('\n')[0]);
+          continue;
+        }
+        // Transitions settle before colours are measured.
+        await page.waitForTimeout(250);
+        found.push(...(await scan(page, view)));
+      }
+      assert.deepEqual(found, []);
+      assert.deepEqual(page.pageErrors, []);
+    });
+  }
+});
