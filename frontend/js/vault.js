@@ -99,8 +99,16 @@ function reload() {
       },
       function (e) {
         if (gen !== generation) return;
-        if (String(e) === LOCKED) closeLocked();
-        else errToast()(e);
+        if (String(e) === LOCKED) return closeLocked();
+        errToast()(e);
+        var list = isOpen() && dialog.view === 'list' ? dialog.box.querySelector('.vault-list') : null;
+        if (list) {
+          var line = document.createElement('p');
+          line.className = 'vault-err';
+          line.setAttribute('role', 'alert');
+          line.textContent = 'Список не обновлён: ' + e;
+          list.before(line);
+        }
       }
     );
 }
@@ -128,7 +136,7 @@ function cardHtml(entry) {
   var open = expanded.has(id);
   var html =
     '<div class="vault-card" data-id="' + esc(id) + '">' +
-    '<div class="vault-head" data-act="toggle">' +
+    '<div class="vault-head" data-act="toggle" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">' +
     '<span class="vault-res">' + esc(entry.resource) + '</span>' +
     '<span class="vault-arrow">' + (open ? '▾' : '▸') + '</span>' +
     '</div>';
@@ -279,6 +287,7 @@ function drawForm(entry) {
 function onFormAction(what) {
   if (what === 'back' || what === 'cancel') {
     drawList();
+    reload();
   } else if (what === 'eye-input') {
     var pass = $('vaultPass');
     pass.type = pass.type === 'password' ? 'text' : 'password';
@@ -311,7 +320,9 @@ function saveForm() {
     .SaveVaultEntry(record)
     .then(function () {
       if (gen !== generation || !isOpen()) return;
-      dialog.view = 'list';
+      // The list at once, from what is known: should reading it again fail, the list on
+      // screen still works and says it may be out of date.
+      drawList();
       return reload();
     }, errToast());
 }
