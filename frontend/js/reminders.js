@@ -79,7 +79,7 @@ function cardHtml(r, index) {
   return (
     '<div class="card rem-card' + (open ? ' open' : '') + '" data-index="' + index + '">' +
     '<div class="rem-head" data-act="toggle">' +
-    '<span class="rem-name">🔔 ' + esc(r.name) + ' <span class="step-arrow">' + (open ? '▾' : '▸') + '</span></span>' +
+    '<span class="rem-name" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">🔔 ' + esc(r.name) + ' <span class="step-arrow">' + (open ? '▾' : '▸') + '</span></span>' +
     '<span class="track-tools">' +
     '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить" aria-label="Изменить">✎</button>' +
     '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить" aria-label="Удалить">🗑</button>' +

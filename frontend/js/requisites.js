@@ -11,7 +11,7 @@
 // the pointer strays outside it.
 
 import { $, app, errToast, esc, on, toast } from './common.js';
-import { confirm, modal, prompt } from './ui.js';
+import { announce, confirm, modal, prompt } from './ui.js';
 
 var companies = []; // the CompanyWithReq list last drawn
 var expanded = new Set(); // ids of open cards
@@ -109,7 +109,7 @@ function cardHtml(company) {
     '<div class="card company-card' + (open ? ' open' : '') + '" data-id="' + esc(company.id) + '">' +
     '<div class="company-head" data-act="toggle">' +
     '<span class="company-arrow">' + (open ? '▾' : '▸') + '</span>' +
-    '<span class="company-name">' + esc(company.name) + '</span>' +
+    '<span class="company-name" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">' + esc(company.name) + '</span>' +
     '<span class="company-tools">' +
     '<button type="button" class="icon-btn sm" data-act="rename" title="Переименовать" aria-label="Переименовать">✎</button>' +
     '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить компанию" aria-label="Удалить компанию">🗑</button>' +
@@ -301,6 +301,18 @@ function openLineEditor(line, draft) {
   field('nameRu').focus();
 }
 
+// Alt+↑ and Alt+↓ on a line move it, as its buttons and the mouse's drag do.
+function onLineKey(e) {
+  if (!e.altKey || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
+  var lineEl = e.target.closest && e.target.closest('.req-line');
+  if (!lineEl) return;
+  e.preventDefault();
+  var button = lineEl.querySelector(e.key === 'ArrowUp' ? '[data-act="up"]' : '[data-act="down"]');
+  if (!button || button.disabled) return;
+  button.click();
+  announce(e.key === 'ArrowUp' ? 'Строка перемещена выше' : 'Строка перемещена ниже');
+}
+
 // ---- dragging lines within a card ----------------------------------------------------------
 
 function onPointerDown(e) {
@@ -415,6 +427,7 @@ export function init() {
   });
   var list = $('companyList');
   list.addEventListener('click', onListClick);
+  list.addEventListener('keydown', onLineKey);
   list.addEventListener('pointerdown', onPointerDown);
   on('requisites:changed', load);
   return load();

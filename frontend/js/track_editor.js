@@ -295,7 +295,7 @@ function stepCardHtml(i) {
   var date = preview[i] || '';
   var html =
     '<div class="card step-card' + (open ? ' open' : '') + '" data-step="' + i + '">' +
-    '<div class="step-head" data-act="step-toggle">' +
+    '<div class="step-head" data-act="step-toggle" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">' +
     '<div class="step-line"><span class="step-no">' + (i + 1) + '</span>' +
     '<span class="step-title">' + stepTitleHtml(s) + '</span>' +
     '<span class="step-date">' + (date ? '→ ' + esc(fmtDate(date)) : '') + '</span>' +

@@ -220,4 +220,108 @@ describe('accessibility', () => {
       assert.deepEqual(page.pageErrors, []);
     });
   }
+
+  const focused = () =>
+    page.evaluate(() => {
+      const el = document.activeElement;
+      return el ? el.getAttribute('aria-label') || el.textContent.trim() : null;
+    });
+
+  test('the tabs are a tab list walked with the arrows, one stop for Tab', async () => {
+    await reload('dark');
+    assert.equal(await page.locator('nav.tabs').getAttribute('role'), 'tablist');
+    assert.equal(await page.locator('nav.tabs [role="tab"][tabindex="0"]').count(), 1);
+    await page.locator('.tab[data-tab="home"]').focus();
+    const walk = [];
+    for (const key of ['ArrowRight', 'ArrowRight', 'End', 'ArrowRight', 'ArrowLeft', 'Home', 'ArrowLeft']) {
+      await page.keyboard.press(key);
+      walk.push(await page.evaluate(() => [
+        document.activeElement.dataset.tab,
+        document.activeElement.getAttribute('aria-selected'),
+        document.querySelector('.tab-page.active').id,
+      ].join(' ')));
+    }
+    assert.deepEqual(walk, [
+      'deadlines true tab-deadlines', 'docs true tab-docs', 'settings true tab-settings', 'home true tab-home',
+      'settings true tab-settings', 'home true tab-home', 'settings true tab-settings',
+    ]);
+    assert.equal(await page.locator('#tab-settings').getAttribute('aria-labelledby'), 'tabBtn-settings');
+    // Tab leaves the bar for the page, Shift+Tab comes back to the shown tab.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => !!document.activeElement.closest('#tab-settings')), true);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.tab), 'settings');
+  });
+
+  test('a dialog keeps Tab inside, Escape closes it, and the focus returns to its opener', async () => {
+    await reload('dark');
+    await page.locator('#btnProfAdd').focus();
+    await page.keyboard.press('Enter');
+    const box = modalBox();
+    await box.waitFor();
+    assert.equal(await box.getAttribute('role'), 'dialog');
+    assert.equal(await box.locator('input').evaluate((el) => el === document.activeElement), true);
+    const stops = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => document.activeElement.closest('.modal') ? document.activeElement.tagName + ':' + document.activeElement.textContent : 'outside'));
+    }
+    assert.deepEqual(stops, ['BUTTON:Отмена', 'BUTTON:ОК', 'INPUT:', 'BUTTON:Отмена']);
+    await page.keyboard.press('Escape');
+    await box.waitFor({ state: 'detached' });
+    assert.equal(await focused(), 'Добавить профиль');
+  });
+
+  test('a template menu opens from the keyboard, is walked with the arrows and gives the focus back', async () => {
+    await reload('dark');
+    const tile = page.locator('#tplGrid .tpl-tile').first();
+    await tile.focus();
+    for (const key of ['Shift+F10', 'ContextMenu', ' ']) {
+      await page.keyboard.press(key);
+      const menu = page.locator('.ctx-menu[role="menu"]');
+      await menu.waitFor();
+      assert.equal(await focused(), 'Открыть', key);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(), 'Копировать на рабочий стол', key);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(), 'Открыть', key + ': the arrows go round');
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await focused(), 'Копировать как файл (Ctrl+V в папку)', key);
+      await page.keyboard.press('Escape');
+      await menu.waitFor({ state: 'detached' });
+      assert.equal(await focused(), 'Анкета клиента.docx', key);
+    }
+    // The edit menu of a text field from the keyboard; Escape closes the menu, not the page's box.
+    await page.locator('#egrulInput').focus();
+    await page.keyboard.press('Shift+F10');
+    await page.locator('.ctx-menu').waitFor();
+    assert.deepEqual(await page.locator('.ctx-menu [role="menuitem"]').allTextContents(), ['Вырезать', 'Копировать', 'Вставить', 'Выделить всё']);
+    assert.equal(await focused(), 'Вставить', 'disabled items are skipped');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'egrulInput');
+  });
+
+  test('a requisites line moves with Alt+arrows and keeps the focus', async () => {
+    await reload('dark');
+    await page.click('.tab[data-tab="requisites"]');
+    await page.locator('.company-card .company-name').first().focus();
+    await page.keyboard.press('Enter');
+    const lines = page.locator('.company-card .req-line');
+    await lines.first().waitFor();
+    const names = () => lines.evaluateAll((els) => els.slice(0, 3).map((l) => l.querySelector('.req-name, .req-section-name').textContent));
+    const before = await names();
+    await lines.nth(1).locator('[data-act="copy"], [data-act="edit"]').first().focus();
+    await page.keyboard.press('Alt+ArrowDown');
+    await page.waitForFunction((want) => document.querySelectorAll('.company-card .req-line')[2]
+      ?.querySelector('.req-name, .req-section-name').textContent === want, before[1]);
+    assert.deepEqual(await names(), [before[0], before[2], before[1]]);
+    // The focus went with the line.
+    await page.waitForFunction(() => document.activeElement.closest('.req-line') === document.querySelectorAll('.company-card .req-line')[2]);
+    await page.keyboard.press('Alt+ArrowUp');
+    await page.waitForFunction((want) => document.querySelectorAll('.company-card .req-line')[1]
+      ?.querySelector('.req-name, .req-section-name').textContent === want, before[1]);
+    assert.deepEqual(await names(), before);
+    await page.locator('#srStatus', { hasText: 'Строка перемещена выше' }).waitFor({ state: 'attached' });
+  });
 });
