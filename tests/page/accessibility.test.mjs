@@ -324,4 +324,31 @@ describe('accessibility', () => {
     assert.deepEqual(await names(), before);
     await page.locator('#srStatus', { hasText: 'Строка перемещена выше' }).waitFor({ state: 'attached' });
   });
+
+  // 200 % of the text in the 380-pixel panel is half its width in CSS pixels: every line has to
+  // fit or wrap. Nothing may reach past the panel's edge, and no box that clips may cut its text.
+  test('at 200 % nothing reaches past the panel and no text is cut, on every tab', async () => {
+    await reload('dark');
+    await page.evaluate(() => { document.documentElement.style.zoom = '2'; });
+    const found = [];
+    for (const tab of ['home', 'deadlines', 'docs', 'requisites', 'notepad', 'settings']) {
+      await page.click(`.tab[data-tab="${tab}"]`);
+      await page.waitForTimeout(200);
+      found.push(...(await page.evaluate((name) => {
+        const out = [];
+        const edge = document.documentElement.clientWidth;
+        const label = (el) => name + ': ' + (el.id ? '#' + el.id : el.className || el.tagName);
+        for (const el of document.querySelectorAll('#panel *')) {
+          if (!el.offsetParent) continue;
+          if (el.getBoundingClientRect().right > edge + 1) out.push(label(el) + ' past the edge');
+          const style = getComputedStyle(el);
+          if (style.overflowX !== 'visible' && style.overflowX !== 'auto' && style.overflowX !== 'scroll' &&
+              el.scrollWidth > el.clientWidth + 1 && el.textContent.trim()) out.push(label(el) + ' cuts its text');
+        }
+        return out;
+      }, tab)));
+    }
+    assert.deepEqual(found, []);
+    await page.evaluate(() => { document.documentElement.style.zoom = ''; });
+  });
 });
