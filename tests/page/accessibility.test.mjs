@@ -98,7 +98,12 @@ describe('accessibility', () => {
     if (files) rmSync(files, { recursive: true, force: true });
   });
 
-  // Each view: how to bring it on screen from the home tab with nothing open.
+  // The lock password of the views that ask for it; the vault is open again after them.
+  const LOCK = 'пароль-замка';
+  const unlockAgain = () => call(app, 'DisableVaultLock', LOCK);
+
+  // Each view: how to bring it on screen from the home tab with nothing open, and what puts
+  // the data back afterwards.
   const modalBox = () => page.locator('#overlay .modal');
   // Each view starts from a freshly loaded page in the theme under test.
   const reload = async (theme) => {
@@ -177,6 +182,17 @@ describe('accessibility', () => {
       await page.locator('#setVaultLock').evaluate((el) => el.click());
       await modalBox().waitFor();
     }],
+    ['vault unlock', async () => {
+      await call(app, 'SetVaultPassword', LOCK);
+      await page.click('#btnVault');
+      await modalBox().locator('input[type="password"]').waitFor();
+    }, unlockAgain],
+    ['vault reset', async () => {
+      await call(app, 'SetVaultPassword', LOCK);
+      await page.click('#btnVault');
+      await modalBox().locator('[data-act="forgot"]').click();
+      await modalBox().locator('[data-act="reset"]').waitFor();
+    }, unlockAgain],
     ['confirm', async () => {
       await page.click('#btnProfDel');
       await modalBox().waitFor();
@@ -204,17 +220,18 @@ describe('accessibility', () => {
   for (const theme of ['light', 'dark']) {
     test(`axe finds nothing on any view in the ${theme} theme`, async () => {
       const found = [];
-      for (const [view, show] of VIEWS) {
+      for (const [view, show, restore] of VIEWS) {
         await reload(theme);
         try {
           await show();
+          // Transitions settle before colours are measured.
+          await page.waitForTimeout(250);
+          found.push(...(await scan(page, view)));
         } catch (e) {
           found.push(view + ' → not shown: ' + e.message.split('\n')[0]);
-          continue;
+        } finally {
+          if (restore) await restore();
         }
-        // Transitions settle before colours are measured.
-        await page.waitForTimeout(250);
-        found.push(...(await scan(page, view)));
       }
       assert.deepEqual(found, []);
       assert.deepEqual(page.pageErrors, []);
