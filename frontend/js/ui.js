@@ -6,9 +6,10 @@
 
 import { esc } from './common.js';
 
-// The "?" badge whose text shows as a tooltip on hover or click.
+// The "?" badge whose text shows as a tooltip on hover, on a click and while it has the focus;
+// a screen reader reads the text as the badge's name.
 export function help(tip) {
-  return '<span class="help" data-tip="' + esc(tip) + '">?</span>';
+  return '<span class="help" role="button" tabindex="0" aria-label="Подсказка: ' + esc(tip) + '" data-tip="' + esc(tip) + '">?</span>';
 }
 
 // ---- modal box -----------------------------------------------------------------------------
@@ -370,6 +371,17 @@ document.addEventListener(
   true
 );
 window.addEventListener('scroll', hideTip, true);
+// A press of the mouse leaves the focus where it was: its click toggles the tip by itself.
+document.addEventListener('mousedown', function (e) {
+  if (e.target.closest && e.target.closest('.help')) e.preventDefault();
+});
+document.addEventListener('focusin', function (e) {
+  var badge = e.target.closest && e.target.closest('.help');
+  if (badge) showTip(badge);
+});
+document.addEventListener('focusout', function (e) {
+  if (tip && tip.badge === e.target) hideTip();
+});
 
 // ---- clickable rows --------------------------------------------------------------------------
 

@@ -319,6 +319,19 @@ describe('accessibility', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'egrulInput');
   });
 
+  test('a help badge shows its tip while it has the keyboard focus', async () => {
+    await reload('dark');
+    await page.click('.tab[data-tab="deadlines"]');
+    await page.click('#btnNewTrack');
+    const badge = page.locator('#trackEditor .help').first();
+    const tipText = await badge.getAttribute('data-tip');
+    assert.equal(await badge.getAttribute('aria-label'), 'Подсказка: ' + tipText);
+    await badge.focus();
+    assert.equal(await page.locator('.help-tip').textContent(), tipText);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.locator('.help-tip').count(), 0);
+  });
+
   test('a requisites line moves with Alt+arrows and keeps the focus', async () => {
     await reload('dark');
     await page.click('.tab[data-tab="requisites"]');
