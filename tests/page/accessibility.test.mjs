@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { call, launchBrowser, openPanel, startVelmora } from './harness.mjs';
+import { call, emulateDesktopHost, launchBrowser, openPanel, startVelmora } from './harness.mjs';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const NOW = '2026-03-10 09:00:00';
@@ -237,6 +237,25 @@ describe('accessibility', () => {
       assert.deepEqual(page.pageErrors, []);
     });
   }
+
+  test('axe finds nothing in the compact notification window, in either theme', async () => {
+    const compact = await openPanel(browser, app, { now: NOW, beforeLoad: emulateDesktopHost });
+    try {
+      await compact.evaluate((notes) => window.Velmora.__dispatch('notify:changed', [notes, false]), NOTES);
+      await compact.locator('#notifyRoot .notif-card').first().waitFor();
+      assert.equal(await compact.evaluate(() => document.body.classList.contains('mode-notify')), true);
+      const found = [];
+      for (const theme of ['light', 'dark']) {
+        await compact.evaluate((t) => document.body.setAttribute('data-theme', t), theme);
+        await compact.waitForTimeout(250);
+        found.push(...(await scan(compact, 'compact window, ' + theme)));
+      }
+      assert.deepEqual(found, []);
+      assert.equal(await compact.locator('#notifyRoot [data-act="close-all"]').getAttribute('aria-label'), 'Закрыть все напоминания');
+    } finally {
+      await compact.close();
+    }
+  });
 
   const focused = () =>
     page.evaluate(() => {
