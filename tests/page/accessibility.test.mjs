@@ -289,6 +289,38 @@ describe('accessibility', () => {
     assert.equal(await page.evaluate(() => document.activeElement.dataset.tab), 'settings');
   });
 
+  test('every stop of Tab shows that it has the focus', async () => {
+    await reload('light');
+    const hidden = [];
+    for (const tab of ['home', 'settings']) {
+      await page.click(`.tab[data-tab="${tab}"]`);
+      await page.locator(`.tab[data-tab="${tab}"]`).focus();
+      for (let i = 0; i < 45; i++) {
+        await page.keyboard.press('Tab');
+        const seen = await page.evaluate(() => {
+          const el = document.activeElement;
+          if (!el || el === document.body) return 'end'; // past the last stop, to the browser
+          const shows = (node, prop) => {
+            const s = getComputedStyle(node);
+            return prop === 'outline' ? s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) > 0 : s.borderTopColor;
+          };
+          if (el.matches('.switch input')) return shows(el.nextElementSibling, 'outline') ? '' : 'switch ' + el.id;
+          if (shows(el, 'outline')) return '';
+          // Text fields show it by their border in the accent colour.
+          const probe = document.createElement('span');
+          probe.style.color = 'var(--accent-text)';
+          document.body.appendChild(probe);
+          const accent = getComputedStyle(probe).color;
+          probe.remove();
+          return el.matches('.input') && shows(el, 'border') === accent ? '' : (el.id || el.className || el.tagName);
+        });
+        if (seen === 'end') break;
+        if (seen) hidden.push(tab + ': ' + seen);
+      }
+    }
+    assert.deepEqual(hidden, []);
+  });
+
   test('a dialog keeps Tab inside, Escape closes it, and the focus returns to its opener', async () => {
     await reload('dark');
     await page.locator('#btnProfAdd').focus();
