@@ -24,7 +24,7 @@ enum class Event {
   ModePanel,          // the window is about to be placed as the docked panel
   PanelShown,         // the docked panel was shown
   OpenSettings,       // the tray asks the page to open its settings tab
-  FilesDropped,       // files were dropped onto the window; payload [paths, x, y]
+  FilesDropped,       // files were dropped onto the window; payload [paths, x, y, refused names]
   ScreeningChanged,   // a list was imported, the watched clients or the check journal changed
   ScreeningProgress,  // a batch check went on; payload [checked, total]
 };

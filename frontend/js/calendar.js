@@ -297,9 +297,9 @@ export function mount(host) {
   host.classList.add('calendar-view');
   host.innerHTML =
     '<div class="cal-head">' +
-    '<button type="button" class="icon-btn" data-act="prev" title="Предыдущий месяц">‹</button>' +
+    '<button type="button" class="icon-btn" data-act="prev" title="Предыдущий месяц" aria-label="Предыдущий месяц">‹</button>' +
     '<span class="cal-title"></span>' +
-    '<button type="button" class="icon-btn" data-act="next" title="Следующий месяц">›</button>' +
+    '<button type="button" class="icon-btn" data-act="next" title="Следующий месяц" aria-label="Следующий месяц">›</button>' +
     '</div>' +
     '<div class="cal-note" hidden></div>' +
     '<div class="cal-body"></div>' +

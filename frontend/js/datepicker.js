@@ -144,9 +144,9 @@ export function pickDate(initial) {
     var m = modal(
       '<div class="picker">' +
         '<div class="cal-head">' +
-        '<button type="button" class="icon-btn" data-act="prev">‹</button>' +
+        '<button type="button" class="icon-btn" data-act="prev" title="Предыдущий месяц" aria-label="Предыдущий месяц">‹</button>' +
         '<span class="cal-title"></span>' +
-        '<button type="button" class="icon-btn" data-act="next">›</button>' +
+        '<button type="button" class="icon-btn" data-act="next" title="Следующий месяц" aria-label="Следующий месяц">›</button>' +
         '</div>' +
         '<div class="cal-body"></div>' +
         '<div class="modal-actions">' +

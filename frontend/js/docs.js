@@ -83,7 +83,7 @@ function rowHtml(doc) {
     '<div class="doc-head" data-act="toggle">' +
     '<input type="checkbox" class="doc-received"' + (doc.received ? ' checked' : '') + ' title="' +
     (doc.received ? 'Снять отметку (дата получения сохранится)' : 'Отметить получение ответа') + '">' +
-    '<div class="doc-main"><div class="doc-name">' + esc(doc.title) + '</div>' +
+    '<div class="doc-main" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '"><div class="doc-name">' + esc(doc.title) + '</div>' +
     '<div class="doc-dates">' + esc(dateLine(doc)) + '</div></div>' +
     '<span class="doc-arrow">' + (open ? '▾' : '▸') + '</span>' +
     '</div>' +
@@ -104,6 +104,7 @@ function draw() {
     : '<div class="empty">Нет открытых запросов.</div>';
   $('docsReceivedTitle').textContent = 'Получено (' + received.length + ')';
   $('docsReceivedArrow').textContent = receivedCollapsed ? '▸' : '▾';
+  $('docsReceivedToggle').setAttribute('aria-expanded', receivedCollapsed ? 'false' : 'true');
   var box = $('docsReceived');
   box.hidden = receivedCollapsed;
   box.innerHTML = receivedCollapsed
@@ -224,7 +225,7 @@ function editorRowsHtml(items) {
         '<input type="checkbox" class="doc-cl-done" title="Отмечено"' + (item.done ? ' checked' : '') + '>' +
         '<input type="text" class="input doc-cl-text" placeholder="напр. «Устав» или «Решение о назначении»" value="' +
         esc(item.text) + '">' +
-        '<button type="button" class="icon-btn sm" data-act="cl-remove" title="Убрать">✕</button>' +
+        '<button type="button" class="icon-btn sm" data-act="cl-remove" title="Убрать" aria-label="Убрать">✕</button>' +
         '</div>'
       );
     })

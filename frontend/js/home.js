@@ -9,7 +9,7 @@
 import { bridgeKind } from './bridge.js';
 import { $, app, errToast, esc, fmtDate, on, toast } from './common.js';
 import { initHome as initScreening } from './screening.js';
-import { closeCtxMenu, confirm, ctxMenu, modal, prompt } from './ui.js';
+import { confirm, ctxMenu, modal, prompt } from './ui.js';
 
 // ---- counterparty check ----------------------------------------------------------------------
 
@@ -146,11 +146,11 @@ function tileHtml(t) {
   var title = t.name + ' (добавлен ' + fmtDate(t.addedAt) + ')';
   return (
     '<div class="tpl-tile" data-id="' + esc(t.id) + '" title="' + esc(title) + '"' +
-    (tplEdit ? '' : ' draggable="true"') + '>' +
+    (tplEdit ? '' : ' draggable="true" role="button" tabindex="0" aria-haspopup="menu" aria-label="' + esc(t.name) + '"') + '>' +
     (tplEdit
       ? '<span class="tpl-tools">' +
-        '<button type="button" class="tpl-btn" data-act="rename" title="Переименовать">✎</button>' +
-        '<button type="button" class="tpl-btn danger" data-act="delete" title="Удалить">🗑</button>' +
+        '<button type="button" class="tpl-btn" data-act="rename" title="Переименовать" aria-label="Переименовать">✎</button>' +
+        '<button type="button" class="tpl-btn danger" data-act="delete" title="Удалить" aria-label="Удалить">🗑</button>' +
         '</span>'
       : '') +
     '<span class="tpl-icon">' + templateIcon(t.name) + '</span>' +
@@ -169,11 +169,15 @@ function drawTemplates() {
   grid.innerHTML = templates.map(tileHtml).join('');
 }
 
+// The templates folder's address. The grid is drawn once it is known (or known to be missing),
+// so that a tile dragged out right after start carries its file.
+var folderKnown = Promise.resolve();
+
 function renderTemplates() {
   var seq = ++tplSeq;
-  return app()
-    .ListTemplates()
-    .then(function (list) {
+  return Promise.all([app().ListTemplates(), folderKnown])
+    .then(function (both) {
+      var list = both[0];
       if (seq !== tplSeq) return;
       templates = Array.isArray(list) ? list : [];
       drawTemplates();
@@ -195,13 +199,21 @@ function deleteTemplate(t) {
   });
 }
 
-function templateMenu(t, x, y) {
+// The longest pause between the two clicks of a double click (GTK's and Windows' default).
+var DOUBLE_CLICK_MS = 400;
+var menuTimer = 0;
+
+function openTemplate(t) {
+  app().OpenTemplate(t.id).catch(errToast());
+}
+
+function templateMenu(t, x, y, opener) {
   ctxMenu(
     [
       {
         label: 'Открыть',
         action: function () {
-          app().OpenTemplate(t.id).catch(errToast());
+          openTemplate(t);
         },
       },
       '-',
@@ -227,7 +239,8 @@ function templateMenu(t, x, y) {
       },
     ],
     x,
-    y
+    y,
+    opener
   );
 }
 
@@ -282,14 +295,19 @@ function setDropHighlight(on) {
   $('tplGrid').classList.toggle('drop-over', on);
 }
 
-// The desktop host sends the local paths of every drop of files onto the page with its point;
-// only a drop onto the grid adds templates.
-function onFilesDropped(paths, x, y) {
+// The desktop host sends the local paths of every drop of files onto the page with its point,
+// and the names of the dropped items that have no local path (a network place that is not
+// mounted); only a drop onto the grid adds templates.
+function onFilesDropped(paths, x, y, refused) {
   setDropHighlight(false);
   var grid = $('tplGrid');
   if (!grid || !grid.offsetParent) return; // the home tab is not shown
   var r = grid.getBoundingClientRect();
   if (!(x >= r.left && x < r.right && y >= r.top && y < r.bottom)) return;
+  refused = Array.isArray(refused) ? refused.filter(Boolean) : [];
+  if (refused.length) {
+    toast('Не добавлено: нет доступа как к файлу (откройте сетевую папку в файловом менеджере): ' + refused.join(', '), 'err');
+  }
   addTemplates(paths);
 }
 
@@ -324,15 +342,48 @@ function wireTemplates() {
       else if (act && act.dataset.act === 'delete') deleteTemplate(t);
       return;
     }
-    templateMenu(t, e.clientX, e.clientY);
+    // A click from the keyboard (detail 0) opens the menu at once; a click of the mouse
+    // waits to see whether it is the first of a double click, which opens the file instead.
+    clearTimeout(menuTimer);
+    if (e.detail === 0) {
+      var r = tile.getBoundingClientRect();
+      templateMenu(t, r.left + 8, r.bottom - 4, tile);
+    } else if (e.detail === 1) {
+      var x = e.clientX;
+      var y = e.clientY;
+      menuTimer = setTimeout(function () {
+        templateMenu(t, x, y);
+      }, DOUBLE_CLICK_MS);
+    }
   });
   grid.addEventListener('dblclick', function (e) {
     var tile = e.target.closest('.tpl-tile');
     if (!tile || tplEdit) return;
     var t = tplById(tile.dataset.id);
     if (!t) return;
-    closeCtxMenu(); // the first click of the two opened it
-    app().OpenTemplate(t.id).catch(errToast());
+    clearTimeout(menuTimer);
+    openTemplate(t);
+  });
+  grid.addEventListener('contextmenu', function (e) {
+    var tile = e.target.closest('.tpl-tile');
+    var t = tile && !tplEdit ? tplById(tile.dataset.id) : null;
+    if (!t) return;
+    e.preventDefault();
+    e.stopPropagation();
+    clearTimeout(menuTimer);
+    templateMenu(t, e.clientX, e.clientY);
+  });
+  // Enter opens the file, as a double click does; Space (a click), the menu key and Shift+F10
+  // open the menu.
+  grid.addEventListener('keydown', function (e) {
+    var tile = e.target.closest && e.target.closest('.tpl-tile');
+    if (!tile || tplEdit || e.target !== tile) return;
+    var t = tplById(tile.dataset.id);
+    if (!t) return;
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      openTemplate(t);
+    }
   });
 
   grid.addEventListener('dragstart', onTileDragStart);
@@ -419,14 +470,14 @@ function tileById(id) {
 function chipHtml(t, extra) {
   return (
     '<div class="chip" data-id="' + esc(t.id) + '" title="' + esc(t.target) + '">' +
-    '<span class="chip-label">' + TILE_META[t.kind].icon + ' ' + esc(t.name) + '</span>' +
+    '<span class="chip-label" role="button" tabindex="0">' + TILE_META[t.kind].icon + ' ' + esc(t.name) + '</span>' +
     (extra || '') +
     '</div>'
   );
 }
 
-var DEL_MARK = '<button type="button" class="chip-mark del" data-act="delete" title="Удалить">✕</button>';
-var EDIT_MARK = '<button type="button" class="chip-mark edit" data-act="edit" title="Изменить">✎</button>';
+var DEL_MARK = '<button type="button" class="chip-mark del" data-act="delete" title="Удалить" aria-label="Удалить">✕</button>';
+var EDIT_MARK = '<button type="button" class="chip-mark edit" data-act="edit" title="Изменить" aria-label="Изменить">✎</button>';
 
 function emptyText(text) {
   return '<div class="chips-empty">' + esc(text) + '</div>';
@@ -466,7 +517,7 @@ function drawTiles(scripts) {
         return (
           '<div class="chip script" data-path="' + esc(s.path) + '" title="' +
           esc('Скрипт из папки scripts: ' + s.path) + '">' +
-          '<span class="chip-label"><span class="scr-badge">Scr</span> ' + esc(s.name) + '</span></div>'
+          '<span class="chip-label" role="button" tabindex="0"><span class="scr-badge">Scr</span> ' + esc(s.name) + '</span></div>'
         );
       })
       .join('');
@@ -624,7 +675,7 @@ export function init() {
   wireTemplates();
   wireTiles();
   if (bridgeKind === 'native') {
-    app()
+    folderKnown = app()
       .TemplatesFolderURI()
       .then(function (uri) {
         folderURI = uri ? String(uri) : '';

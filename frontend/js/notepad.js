@@ -16,6 +16,7 @@ var SEARCH_DELAY = 250;
 var current = 0; // id of the note in the editor; 0 while the list is shown
 var dirty = false; // the editor holds typing that no save has taken yet
 var saveTimer = null;
+var saveFailed = false; // the last save of the open note did not reach the store
 var searchTimer = null;
 var saves = Promise.resolve(); // the chain of saves, in the order they were made
 var listSeq = 0;
@@ -33,7 +34,7 @@ function status(text) {
 function rowHtml(note) {
   return (
     '<div class="note-row" data-id="' + esc(note.id) + '">' +
-    '<div class="note-main">' +
+    '<div class="note-main" role="button" tabindex="0">' +
     '<div class="note-title">' + esc(note.title) + '</div>' +
     '<div class="note-time">' + esc(note.updatedAt) + '</div>' +
     '</div>' +
@@ -133,12 +134,14 @@ function save() {
       .then(
         function () {
           if (current !== id) return;
+          saveFailed = false;
           var now = new Date();
           status('Сохранено ' + pad2(now.getHours()) + ':' + pad2(now.getMinutes()));
         },
         function (e) {
           if (current === id) {
             dirty = true; // what was typed is still unsaved
+            saveFailed = true;
             status('Ошибка сохранения');
           }
           errToast()(e);
@@ -153,8 +156,13 @@ function flush() {
   return current && dirty ? save() : saves;
 }
 
+// Typing that comes while the save runs is saved too before the list comes back; after a
+// failed save the editor stays open with its text and the error shown.
 function back() {
   return flush().then(function () {
+    if (!current) return;
+    if (dirty && saveFailed) return;
+    if (dirty) return back();
     showList();
     return load();
   });

@@ -95,7 +95,7 @@ function drawCompact() {
   var root = $('notifyRoot');
   root.innerHTML =
     '<div class="notify-head"><span>Velmora — напоминания</span>' +
-    '<button type="button" class="icon-btn sm" data-act="close-all" title="Закрыть">✕</button></div>' +
+    '<button type="button" class="icon-btn sm" data-act="close-all" title="Закрыть" aria-label="Закрыть все напоминания">✕</button></div>' +
     '<div class="notify-cards">' + cardsHtml() + '</div>';
   root.hidden = false;
   document.body.classList.add('mode-notify');

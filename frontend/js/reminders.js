@@ -79,10 +79,10 @@ function cardHtml(r, index) {
   return (
     '<div class="card rem-card' + (open ? ' open' : '') + '" data-index="' + index + '">' +
     '<div class="rem-head" data-act="toggle">' +
-    '<span class="rem-name">🔔 ' + esc(r.name) + ' <span class="step-arrow">' + (open ? '▾' : '▸') + '</span></span>' +
+    '<span class="rem-name" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">🔔 ' + esc(r.name) + ' <span class="step-arrow">' + (open ? '▾' : '▸') + '</span></span>' +
     '<span class="track-tools">' +
-    '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить">✎</button>' +
-    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить">🗑</button>' +
+    '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить" aria-label="Изменить">✎</button>' +
+    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить" aria-label="Удалить">🗑</button>' +
     '</span></div>' +
     '<div class="rem-count muted">' + items.length + ' дат(ы)</div>' +
     body +
@@ -171,7 +171,7 @@ function drawEditor() {
   var box = $('reminderEditor');
   box.innerHTML =
     '<div class="editor-head">' +
-    '<button type="button" class="icon-btn" data-act="back" title="Назад">←</button>' +
+    '<button type="button" class="icon-btn" data-act="back" title="Назад" aria-label="Назад">←</button>' +
     '<span class="editor-title">' + (edited.id ? 'Напоминание' : 'Новое напоминание') + '</span>' +
     '</div>' +
     '<div class="field"><label class="field-label">Название</label>' +
@@ -193,9 +193,9 @@ function drawEditor() {
     '<span class="step-badge">Шаг 1 — выберите дату</span>' +
     '<div class="rem-cal">' +
     '<div class="cal-head">' +
-    '<button type="button" class="icon-btn" data-act="cal-prev">‹</button>' +
+    '<button type="button" class="icon-btn" data-act="cal-prev" title="Предыдущий месяц" aria-label="Предыдущий месяц">‹</button>' +
     '<span class="cal-title"></span>' +
-    '<button type="button" class="icon-btn" data-act="cal-next">›</button>' +
+    '<button type="button" class="icon-btn" data-act="cal-next" title="Следующий месяц" aria-label="Следующий месяц">›</button>' +
     '</div><div class="cal-body"></div></div>' +
     '<div class="hint rem-hint"></div>' +
     '</div>' +
@@ -288,7 +288,7 @@ function timesHtml(it) {
     html +=
       '<div class="time-row" data-time="' + k + '">🔔 ' +
       timeFieldHtml(t) +
-      '<button type="button" class="icon-btn sm" data-act="time-del" title="Убрать">✕</button></div>';
+      '<button type="button" class="icon-btn sm" data-act="time-del" title="Убрать" aria-label="Убрать">✕</button></div>';
   });
   if (!it.times.length && !locked) html += '<div class="empty">времён нет — добавьте</div>';
   html += '<button type="button" class="mini-btn" data-act="time-add"' + (locked ? ' disabled' : '') + '>＋ время</button>';
@@ -300,7 +300,7 @@ function blockHtml(i) {
   return (
     '<div class="card item-block" data-item="' + i + '">' +
     '<div class="row item-head"><b>' + esc(fmtDate(it.date)) + '</b>' +
-    '<button type="button" class="icon-btn sm" data-act="item-del" title="Убрать дату">🗑</button></div>' +
+    '<button type="button" class="icon-btn sm" data-act="item-del" title="Убрать дату" aria-label="Убрать дату">🗑</button></div>' +
     '<label class="field-label">Описание (текст уведомления)</label>' +
     '<textarea class="input" rows="2" placeholder="что напомнить в этот день…">' + esc(it.descr) + '</textarea>' +
     '<label class="field-label">Уведомления — во сколько показать' +

@@ -11,7 +11,7 @@
 // the pointer strays outside it.
 
 import { $, app, errToast, esc, on, toast } from './common.js';
-import { confirm, modal, prompt } from './ui.js';
+import { announce, confirm, modal, prompt } from './ui.js';
 
 var companies = []; // the CompanyWithReq list last drawn
 var expanded = new Set(); // ids of open cards
@@ -56,20 +56,20 @@ function valueIn(line, lang) {
 function lineHtml(line, index, count, lang) {
   var name = nameIn(line, lang);
   var tools =
-    '<button type="button" class="icon-btn sm" data-act="up" title="Выше"' + (index === 0 ? ' disabled' : '') + '>↑</button>' +
-    '<button type="button" class="icon-btn sm" data-act="down" title="Ниже"' + (index === count - 1 ? ' disabled' : '') + '>↓</button>';
+    '<button type="button" class="icon-btn sm" data-act="up" title="Выше" aria-label="Выше"' + (index === 0 ? ' disabled' : '') + '>↑</button>' +
+    '<button type="button" class="icon-btn sm" data-act="down" title="Ниже" aria-label="Ниже"' + (index === count - 1 ? ' disabled' : '') + '>↓</button>';
   var text;
   if (line.isSection) {
     text = '<div class="req-section-name">' + (name ? esc(name) : '<i>раздел</i>') + '</div>';
-    tools += '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить раздел">✎</button>';
+    tools += '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить раздел" aria-label="Изменить раздел">✎</button>';
   } else {
     var value = valueIn(line, lang);
     text =
       '<div class="req-name">' + (name ? esc(name) : '<i>без названия</i>') + '</div>' +
       '<div class="req-value">' + (value ? esc(value) : '—') + '</div>';
     tools +=
-      '<button type="button" class="icon-btn sm" data-act="copy" title="Копировать значение">⧉</button>' +
-      '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить реквизит">✎</button>';
+      '<button type="button" class="icon-btn sm" data-act="copy" title="Копировать значение" aria-label="Копировать значение">⧉</button>' +
+      '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить реквизит" aria-label="Изменить реквизит">✎</button>';
   }
   return (
     '<div class="req-line' + (line.isSection ? ' section' : '') + '" data-id="' + esc(line.id) + '">' +
@@ -109,10 +109,10 @@ function cardHtml(company) {
     '<div class="card company-card' + (open ? ' open' : '') + '" data-id="' + esc(company.id) + '">' +
     '<div class="company-head" data-act="toggle">' +
     '<span class="company-arrow">' + (open ? '▾' : '▸') + '</span>' +
-    '<span class="company-name">' + esc(company.name) + '</span>' +
+    '<span class="company-name" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">' + esc(company.name) + '</span>' +
     '<span class="company-tools">' +
-    '<button type="button" class="icon-btn sm" data-act="rename" title="Переименовать">✎</button>' +
-    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить компанию">🗑</button>' +
+    '<button type="button" class="icon-btn sm" data-act="rename" title="Переименовать" aria-label="Переименовать">✎</button>' +
+    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить компанию" aria-label="Удалить компанию">🗑</button>' +
     '</span></div>' +
     body +
     '</div>'
@@ -301,6 +301,18 @@ function openLineEditor(line, draft) {
   field('nameRu').focus();
 }
 
+// Alt+↑ and Alt+↓ on a line move it, as its buttons and the mouse's drag do.
+function onLineKey(e) {
+  if (!e.altKey || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
+  var lineEl = e.target.closest && e.target.closest('.req-line');
+  if (!lineEl) return;
+  e.preventDefault();
+  var button = lineEl.querySelector(e.key === 'ArrowUp' ? '[data-act="up"]' : '[data-act="down"]');
+  if (!button || button.disabled) return;
+  button.click();
+  announce(e.key === 'ArrowUp' ? 'Строка перемещена выше' : 'Строка перемещена ниже');
+}
+
 // ---- dragging lines within a card ----------------------------------------------------------
 
 function onPointerDown(e) {
@@ -415,6 +427,7 @@ export function init() {
   });
   var list = $('companyList');
   list.addEventListener('click', onListClick);
+  list.addEventListener('keydown', onLineKey);
   list.addEventListener('pointerdown', onPointerDown);
   on('requisites:changed', load);
   return load();

@@ -84,8 +84,8 @@ function drawTabOrder() {
       return (
         '<div class="tab-order-row" data-i="' + i + '">' +
         '<span class="tab-order-label">' + esc(TAB_LABELS[key] || key) + '</span>' +
-        '<button type="button" class="icon-btn" data-act="up" title="Выше"' + (i === 0 ? ' disabled' : '') + '>↑</button>' +
-        '<button type="button" class="icon-btn" data-act="down" title="Ниже"' + (i === last ? ' disabled' : '') + '>↓</button>' +
+        '<button type="button" class="icon-btn" data-act="up" title="Выше" aria-label="Выше"' + (i === 0 ? ' disabled' : '') + '>↑</button>' +
+        '<button type="button" class="icon-btn" data-act="down" title="Ниже" aria-label="Ниже"' + (i === last ? ' disabled' : '') + '>↓</button>' +
         '</div>'
       );
     })

@@ -13,15 +13,52 @@ function tabBar() {
   return document.querySelector('nav.tabs');
 }
 
+function tabs() {
+  return Array.prototype.slice.call(tabBar().querySelectorAll('.tab'));
+}
+
+// The bar is one stop for Tab: only the shown tab is in the focus order (the arrows move
+// between them).
 export function switchTab(key) {
-  tabBar()
-    .querySelectorAll('.tab')
-    .forEach(function (b) {
-      b.classList.toggle('active', b.dataset.tab === key);
-    });
+  tabs().forEach(function (b) {
+    var on = b.dataset.tab === key;
+    b.classList.toggle('active', on);
+    b.setAttribute('aria-selected', on ? 'true' : 'false');
+    b.tabIndex = on ? 0 : -1;
+  });
   document.querySelectorAll('#content > .tab-page').forEach(function (s) {
     s.classList.toggle('active', s.id === 'tab-' + key);
   });
+}
+
+// Roles and ties between each tab and its page, for a screen reader.
+function markTabs() {
+  tabs().forEach(function (b) {
+    var page = document.getElementById('tab-' + b.dataset.tab);
+    b.setAttribute('role', 'tab');
+    b.id = 'tabBtn-' + b.dataset.tab;
+    if (!page) return;
+    b.setAttribute('aria-controls', page.id);
+    page.setAttribute('role', 'tabpanel');
+    page.setAttribute('aria-labelledby', b.id);
+  });
+  var shown = tabBar().querySelector('.tab.active');
+  switchTab(shown ? shown.dataset.tab : 'home');
+}
+
+function onTabKey(e) {
+  var list = tabs();
+  var at = list.indexOf(e.target);
+  if (at < 0) return;
+  var next = -1;
+  if (e.key === 'ArrowRight' || e.key === 'ArrowDown') next = (at + 1) % list.length;
+  else if (e.key === 'ArrowLeft' || e.key === 'ArrowUp') next = (at - 1 + list.length) % list.length;
+  else if (e.key === 'Home') next = 0;
+  else if (e.key === 'End') next = list.length - 1;
+  if (next < 0) return;
+  e.preventDefault();
+  switchTab(list[next].dataset.tab);
+  list[next].focus();
 }
 
 // Moves the button of each listed key to the end, in list order; unlisted buttons stay in
@@ -40,8 +77,10 @@ export function applyTabOrder(order) {
 
 // Shows the tab whose button is clicked; installed once by the shell.
 export function wireTabBar() {
+  markTabs();
   tabBar().addEventListener('click', function (e) {
     var b = e.target.closest('.tab');
     if (b && b.dataset.tab) switchTab(b.dataset.tab);
   });
+  tabBar().addEventListener('keydown', onTabKey);
 }

@@ -230,15 +230,15 @@ function reminderRowHtml(r, k) {
   var html =
     '<div class="rem-row" data-rem="' + k + '">' +
     '<div class="row">' +
-    '<select class="input" data-f="kind">' + optionsHtml(REMINDER_KINDS, r.kind) + '</select>' +
-    '<button type="button" class="icon-btn sm" data-act="rem-del" title="Убрать">✕</button>' +
+    '<select class="input" data-f="kind" aria-label="Когда напомнить">' + optionsHtml(REMINDER_KINDS, r.kind) + '</select>' +
+    '<button type="button" class="icon-btn sm" data-act="rem-del" title="Убрать" aria-label="Убрать">✕</button>' +
     '</div>';
   if (r.kind === 'on_date') {
     html += '<div class="row"><span class="date-slot" data-slot="onDate"></span></div>';
   } else {
     html +=
       '<div class="row">' +
-      '<input type="number" class="input num" min="0" max="365" data-f="n" value="' + esc(r.n) + '">' +
+      '<input type="number" class="input num" min="0" max="365" data-f="n" aria-label="Сколько дней" value="' + esc(r.n) + '">' +
       '<label class="check"><input type="checkbox" data-f="useWorkdays"' + (r.useWorkdays ? ' checked' : '') + '> в рабочих днях</label>' +
       '</div>';
   }
@@ -278,7 +278,7 @@ function outcomesHtml(s, i) {
         '<input type="text" class="input" data-f="label" placeholder="напр. «Принято»" value="' + esc(o.label) + '">' +
         '<span class="arrow">→</span>' +
         '<select class="input" data-f="nextOrd">' + targetOptionsHtml(i, o.nextOrd) + '</select>' +
-        '<button type="button" class="icon-btn sm" data-act="out-del" title="Убрать">✕</button>' +
+        '<button type="button" class="icon-btn sm" data-act="out-del" title="Убрать" aria-label="Убрать">✕</button>' +
         '</div>';
     });
     if (edited.steps.length === 1) {
@@ -295,7 +295,7 @@ function stepCardHtml(i) {
   var date = preview[i] || '';
   var html =
     '<div class="card step-card' + (open ? ' open' : '') + '" data-step="' + i + '">' +
-    '<div class="step-head" data-act="step-toggle">' +
+    '<div class="step-head" data-act="step-toggle" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">' +
     '<div class="step-line"><span class="step-no">' + (i + 1) + '</span>' +
     '<span class="step-title">' + stepTitleHtml(s) + '</span>' +
     '<span class="step-date">' + (date ? '→ ' + esc(fmtDate(date)) : '') + '</span>' +
@@ -347,8 +347,8 @@ function stepCardHtml(i) {
 
   html +=
     '<div class="step-tools">' +
-    '<button type="button" class="mini-btn" data-act="step-up"' + (i === 0 ? ' disabled' : '') + '>↑</button>' +
-    '<button type="button" class="mini-btn" data-act="step-down"' + (i === edited.steps.length - 1 ? ' disabled' : '') + '>↓</button>' +
+    '<button type="button" class="mini-btn" data-act="step-up" title="Шаг выше" aria-label="Шаг выше"' + (i === 0 ? ' disabled' : '') + '>↑</button>' +
+    '<button type="button" class="mini-btn" data-act="step-down" title="Шаг ниже" aria-label="Шаг ниже"' + (i === edited.steps.length - 1 ? ' disabled' : '') + '>↓</button>' +
     '<button type="button" class="mini-btn danger" data-act="step-del">Удалить шаг</button>' +
     '</div></div></div>';
   return html;
@@ -415,7 +415,7 @@ function drawEditor() {
   }
   box.innerHTML =
     '<div class="editor-head">' +
-    '<button type="button" class="icon-btn" data-act="back" title="Назад">←</button>' +
+    '<button type="button" class="icon-btn" data-act="back" title="Назад" aria-label="Назад">←</button>' +
     '<span class="editor-title">' + (t.id ? 'Изменить срок' : 'Новый срок') + '</span>' +
     '<button type="button" class="btn sm primary" data-act="save">Сохранить</button>' +
     '</div>' +

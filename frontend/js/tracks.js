@@ -71,8 +71,8 @@ function trackCardHtml(st, index) {
     '<div class="track-head">' +
     '<span class="track-name">' + esc(t.name) + '</span>' +
     '<span class="track-tools">' +
-    '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить">✎</button>' +
-    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить">🗑</button>' +
+    '<button type="button" class="icon-btn sm" data-act="edit" title="Изменить" aria-label="Изменить">✎</button>' +
+    '<button type="button" class="icon-btn sm" data-act="delete" title="Удалить" aria-label="Удалить">🗑</button>' +
     '</span></div>' +
     badge +
     (t.descr ? '<div class="track-descr">' + esc(t.descr) + '</div>' : '') +

@@ -6,9 +6,10 @@
 
 import { esc } from './common.js';
 
-// The "?" badge whose text shows as a tooltip on hover or click.
+// The "?" badge whose text shows as a tooltip on hover, on a click and while it has the focus;
+// a screen reader reads the text as the badge's name.
 export function help(tip) {
-  return '<span class="help" data-tip="' + esc(tip) + '">?</span>';
+  return '<span class="help" role="button" tabindex="0" aria-label="Подсказка: ' + esc(tip) + '" data-tip="' + esc(tip) + '">?</span>';
 }
 
 // ---- modal box -----------------------------------------------------------------------------
@@ -73,6 +74,8 @@ function onOverlayKey(e) {
   }
 }
 
+// An open menu's keys come first: Escape in a menu over a box closes the menu only.
+document.addEventListener('keydown', onMenuKey, true);
 document.addEventListener('keydown', onOverlayKey, true);
 
 export function modal(html) {
@@ -144,6 +147,7 @@ export function prompt(title, value) {
         '</div>'
     );
     var field = m.box.querySelector('input');
+    field.setAttribute('aria-labelledby', m.box.getAttribute('aria-labelledby'));
     field.value = value === undefined || value === null ? '' : String(value);
     function finish(answer) {
       m.close();
@@ -168,29 +172,108 @@ export function prompt(title, value) {
 }
 
 // ---- context menu ----------------------------------------------------------------------------
+//
+// A menu for a screen reader too: opened from the keyboard (the menu key or Shift+F10) it takes
+// the focus, the arrows walk its items, Enter or Space chooses one, and Escape or Tab closes it
+// and gives the focus back to where it was.
 
 var openMenu = null;
+var menuOpener = null; // the element focused when the menu opened
+var keyboardOpen = false; // the menu being opened was asked for from the keyboard
+var menuKeyAt = 0; // when the menu key was last pressed
 
 export function closeCtxMenu() {
-  if (openMenu) openMenu.remove();
+  if (!openMenu) return;
+  var hadFocus = openMenu.contains(document.activeElement);
+  openMenu.remove();
   openMenu = null;
+  var back = menuOpener;
+  menuOpener = null;
+  if (hadFocus && back && back.isConnected && typeof back.focus === 'function') back.focus();
 }
 
-export function ctxMenu(items, x, y) {
+function menuItems() {
+  return openMenu ? Array.prototype.slice.call(openMenu.querySelectorAll('.ctx-item[data-index]')) : [];
+}
+
+function onMenuKey(e) {
+  if (!openMenu) return;
+  var items = menuItems();
+  var at = items.indexOf(document.activeElement);
+  var next = -1;
+  if (e.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % items.length;
+  else if (e.key === 'ArrowUp') next = at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length;
+  else if (e.key === 'Home') next = at < 0 ? -1 : 0;
+  else if (e.key === 'End') next = at < 0 ? -1 : items.length - 1;
+  if (next >= 0 && items.length) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    items[next].focus();
+  } else if ((e.key === 'Enter' || e.key === ' ') && at >= 0) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    items[at].click();
+  } else if (e.key === 'Escape' || e.key === 'Tab') {
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }
+    closeCtxMenu();
+  }
+}
+
+// The menu key and Shift+F10 open the menu of the focused element, as a right click on it would.
+document.addEventListener('keydown', function (e) {
+  if (e.defaultPrevented || !(e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey))) return;
+  var target = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
+  if (!target) return;
+  e.preventDefault();
+  menuKeyAt = Date.now();
+  var r = target.getBoundingClientRect();
+  keyboardOpen = true;
+  try {
+    target.dispatchEvent(
+      new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 8, clientY: r.bottom - 4 })
+    );
+  } finally {
+    keyboardOpen = false;
+  }
+});
+
+// An engine may still send its own menu event for the key after the page has handled it.
+document.addEventListener(
+  'contextmenu',
+  function (e) {
+    if (e.isTrusted && Date.now() - menuKeyAt < 1000) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }
+  },
+  true
+);
+
+// The menu at (x, y); with `opener` (or when asked for from the keyboard) it takes the focus,
+// which returns to the opener when it closes.
+export function ctxMenu(items, x, y, opener) {
   closeCtxMenu();
   var menu = document.createElement('div');
   menu.className = 'ctx-menu';
+  menu.setAttribute('role', 'menu');
   var actions = [];
   (items || []).forEach(function (item) {
     if (item === '-' || (item && item.label === '-')) {
       var sep = document.createElement('div');
       sep.className = 'ctx-sep';
+      sep.setAttribute('role', 'separator');
       menu.appendChild(sep);
       return;
     }
     var row = document.createElement('div');
     row.className = 'ctx-item' + (item.danger ? ' danger' : '') + (item.disabled ? ' disabled' : '');
     row.textContent = item.label;
+    row.setAttribute('role', 'menuitem');
+    row.tabIndex = -1;
+    if (item.disabled) row.setAttribute('aria-disabled', 'true');
     if (!item.disabled) {
       row.dataset.index = String(actions.length);
       actions.push(item.action);
@@ -218,6 +301,11 @@ export function ctxMenu(items, x, y) {
   var top = Math.max(8, Math.min(y, window.innerHeight - 8 - h));
   menu.style.left = left + 'px';
   menu.style.top = top + 'px';
+  menuOpener = opener || document.activeElement;
+  if (opener || keyboardOpen) {
+    var first = menuItems()[0];
+    if (first) first.focus();
+  }
   return menu;
 }
 
@@ -283,6 +371,131 @@ document.addEventListener(
   true
 );
 window.addEventListener('scroll', hideTip, true);
+// A press of the mouse leaves the focus where it was: its click toggles the tip by itself.
+document.addEventListener('mousedown', function (e) {
+  if (e.target.closest && e.target.closest('.help')) e.preventDefault();
+});
+document.addEventListener('focusin', function (e) {
+  var badge = e.target.closest && e.target.closest('.help');
+  if (badge) showTip(badge);
+});
+document.addEventListener('focusout', function (e) {
+  if (tip && tip.badge === e.target) hideTip();
+});
+
+// ---- clickable rows --------------------------------------------------------------------------
+
+// A row or heading that opens or folds on a click (role="button", not a <button>) does so on
+// Enter and Space too.
+document.addEventListener('keydown', function (e) {
+  if (e.defaultPrevented || (e.key !== 'Enter' && e.key !== ' ')) return;
+  var el = e.target;
+  if (!el || el.tagName === 'BUTTON' || !el.getAttribute || el.getAttribute('role') !== 'button') return;
+  e.preventDefault();
+  el.click();
+});
+
+// ---- names of form controls -----------------------------------------------------------------
+//
+// The editors draw their rows as a caption beside or above the controls, without a <label> tied
+// to each control; a screen reader would announce a bare "поле ввода". Every control of a row
+// that has no name of its own is named after the row's caption, whenever a view is drawn.
+
+var CONTROL = 'input:not([type="hidden"]), select, textarea';
+
+function captionOf(row) {
+  var caption = row.querySelector(':scope > .field-label, :scope > .row-label');
+  if (!caption) return '';
+  var copy = caption.cloneNode(true);
+  copy.querySelectorAll('.help, .row-sub').forEach(function (el) {
+    el.remove();
+  });
+  return copy.textContent.replace(/\s+/g, ' ').trim();
+}
+
+function hasName(el) {
+  if (el.hasAttribute('aria-label') || el.hasAttribute('aria-labelledby')) return true;
+  if (el.id && document.querySelector('label[for="' + el.id + '"]')) return true;
+  var wrap = el.closest('label');
+  return !!(wrap && wrap.textContent.trim());
+}
+
+export function nameControls(root) {
+  root.querySelectorAll('.field').forEach(function (row) {
+    var caption = captionOf(row);
+    if (!caption) return;
+    row.querySelectorAll(CONTROL).forEach(function (el) {
+      if (el.closest('.field') === row && !hasName(el)) el.setAttribute('aria-label', caption);
+    });
+  });
+}
+
+// ---- focus across redraws ------------------------------------------------------------------
+//
+// The lists are drawn again from the core's answer after each change; the control that had the
+// focus is then gone, and the keyboard would start again from the top of the page. The same
+// control in the new drawing (found by its row and its action) takes the focus instead.
+
+var lastFocus = null; // {el, selector}
+
+function rowKey(el) {
+  var row = el.parentElement && el.parentElement.closest('[data-id], [data-index], [data-step]');
+  if (!row) return '';
+  var attr = row.hasAttribute('data-id') ? 'data-id' : row.hasAttribute('data-index') ? 'data-index' : 'data-step';
+  return (row.classList[0] ? '.' + CSS.escape(row.classList[0]) : '') + '[' + attr + '="' + CSS.escape(row.getAttribute(attr)) + '"] ';
+}
+
+function focusSelector(el) {
+  if (!el || el === document.body || !el.tagName) return '';
+  if (el.id) return '#' + CSS.escape(el.id);
+  var own = el.tagName.toLowerCase() + (el.classList[0] ? '.' + CSS.escape(el.classList[0]) : '');
+  ['act', 'value', 'lang', 'f', 'tab', 'date'].forEach(function (k) {
+    if (el.dataset[k] !== undefined) own += '[data-' + k + '="' + CSS.escape(el.dataset[k]) + '"]';
+  });
+  var holder = el.parentElement && el.parentElement.closest('[id]');
+  return (holder ? '#' + CSS.escape(holder.id) + ' ' : '') + rowKey(el) + own;
+}
+
+document.addEventListener('focusin', function (e) {
+  lastFocus = { el: e.target, selector: focusSelector(e.target) };
+});
+
+function restoreFocus() {
+  if (!lastFocus || lastFocus.el.isConnected || !lastFocus.selector) return;
+  var active = document.activeElement;
+  if (active && active !== document.body) return;
+  var el = document.querySelector(lastFocus.selector);
+  if (!el || el.offsetParent === null) return;
+  if (el.disabled) {
+    var row = el.closest('[data-id], [data-index], [data-step]');
+    el = row ? row.querySelector(FOCUSABLE) : null;
+  }
+  if (el) el.focus();
+}
+
+new MutationObserver(function () {
+  nameControls(document.body);
+  restoreFocus();
+}).observe(document.body, { childList: true, subtree: true });
+
+// ---- announcements ---------------------------------------------------------------------------
+
+// Says the text to a screen reader without moving the focus (a polite live region).
+export function announce(text) {
+  var region = document.getElementById('srStatus');
+  if (!region) {
+    region = document.createElement('div');
+    region.id = 'srStatus';
+    region.className = 'sr-only';
+    region.setAttribute('role', 'status');
+    region.setAttribute('aria-live', 'polite');
+    document.body.appendChild(region);
+  }
+  region.textContent = '';
+  setTimeout(function () {
+    region.textContent = text;
+  }, 30);
+}
 
 // ---- overlay and Escape ----------------------------------------------------------------------
 

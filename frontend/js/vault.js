@@ -99,16 +99,26 @@ function reload() {
       },
       function (e) {
         if (gen !== generation) return;
-        if (String(e) === LOCKED) closeLocked();
-        else errToast()(e);
+        if (String(e) === LOCKED) return closeLocked();
+        errToast()(e);
+        var list = isOpen() && dialog.view === 'list' ? dialog.box.querySelector('.vault-list') : null;
+        if (list) {
+          var line = document.createElement('p');
+          line.className = 'vault-err';
+          line.setAttribute('role', 'alert');
+          line.textContent = 'Список не обновлён: ' + e;
+          list.before(line);
+        }
       }
     );
 }
 
 // ---- list view -----------------------------------------------------------------------------
 
+var COPY_NAMES = { resource: 'ресурс', login: 'логин', password: 'пароль' };
+
 function copyButton(field) {
-  return '<button type="button" class="icon-btn sm" data-act="copy" data-f="' + field + '" title="Копировать">⧉</button>';
+  return '<button type="button" class="icon-btn sm" data-act="copy" data-f="' + field + '" title="Копировать" aria-label="Копировать: ' + COPY_NAMES[field] + '">⧉</button>';
 }
 
 function fieldRow(label, valueHtml, tools) {
@@ -126,7 +136,7 @@ function cardHtml(entry) {
   var open = expanded.has(id);
   var html =
     '<div class="vault-card" data-id="' + esc(id) + '">' +
-    '<div class="vault-head" data-act="toggle">' +
+    '<div class="vault-head" data-act="toggle" role="button" tabindex="0" aria-expanded="' + (open ? 'true' : 'false') + '">' +
     '<span class="vault-res">' + esc(entry.resource) + '</span>' +
     '<span class="vault-arrow">' + (open ? '▾' : '▸') + '</span>' +
     '</div>';
@@ -142,7 +152,8 @@ function cardHtml(entry) {
       html += fieldRow(
         'Пароль',
         shown ? esc(entry.password) : DOTS,
-        '<button type="button" class="icon-btn sm" data-act="eye" title="' + (shown ? 'Скрыть' : 'Показать') + '">' +
+        '<button type="button" class="icon-btn sm" data-act="eye" title="' + (shown ? 'Скрыть' : 'Показать') + '" aria-label="' +
+          (shown ? 'Скрыть пароль' : 'Показать пароль') + '">' +
           (shown ? '🙈' : '👁') + '</button>' +
           copyButton('password')
       );
@@ -151,8 +162,8 @@ function cardHtml(entry) {
     html +=
       '<div class="vault-actions">' +
       '<button type="button" class="mini-btn" data-act="edit">✎ Изменить</button>' +
-      '<button type="button" class="mini-btn" data-act="up" title="Выше">↑</button>' +
-      '<button type="button" class="mini-btn" data-act="down" title="Ниже">↓</button>' +
+      '<button type="button" class="mini-btn" data-act="up" title="Выше" aria-label="Выше">↑</button>' +
+      '<button type="button" class="mini-btn" data-act="down" title="Ниже" aria-label="Ниже">↓</button>' +
       '<button type="button" class="mini-btn danger" data-act="del">🗑 Удалить</button>' +
       '</div></div>';
   }
@@ -243,7 +254,7 @@ function drawForm(entry) {
   var root = dialog.box.querySelector('.vault');
   root.innerHTML =
     '<div class="vault-top">' +
-    '<button type="button" class="icon-btn sm" data-act="back" title="Назад">←</button>' +
+    '<button type="button" class="icon-btn sm" data-act="back" title="Назад" aria-label="Назад">←</button>' +
     '<h3>' + (entry ? 'Изменить запись' : 'Новая запись') + '</h3>' +
     '</div>' +
     '<div class="field"><label class="field-label" for="vaultRes">Ресурс</label>' +
@@ -253,7 +264,7 @@ function drawForm(entry) {
     '<div class="field"><label class="field-label" for="vaultPass">Пароль</label>' +
     '<div class="vault-pass-row">' +
     '<input type="password" id="vaultPass" class="input" placeholder="пароль" autocomplete="new-password" spellcheck="false">' +
-    '<button type="button" class="icon-btn sm" data-act="eye-input" title="Показать">👁</button>' +
+    '<button type="button" class="icon-btn sm" data-act="eye-input" title="Показать" aria-label="Показать пароль">👁</button>' +
     '</div>' +
     (entry && entry.passwordUnreadable
       ? '<div class="hint vault-unreadable">Сохранённый пароль не удаётся расшифровать. Оставьте поле пустым, чтобы сохранить его.</div>'
@@ -276,6 +287,7 @@ function drawForm(entry) {
 function onFormAction(what) {
   if (what === 'back' || what === 'cancel') {
     drawList();
+    reload();
   } else if (what === 'eye-input') {
     var pass = $('vaultPass');
     pass.type = pass.type === 'password' ? 'text' : 'password';
@@ -308,7 +320,9 @@ function saveForm() {
     .SaveVaultEntry(record)
     .then(function () {
       if (gen !== generation || !isOpen()) return;
-      dialog.view = 'list';
+      // The list at once, from what is known: should reading it again fail, the list on
+      // screen still works and says it may be out of date.
+      drawList();
       return reload();
     }, errToast());
 }

@@ -43,7 +43,7 @@ bool offersUriList(GdkDragContext* context) {
 // either order.
 struct PanelHost::Drop {
   GdkDragContext* context = nullptr;  // the drag these fields belong to (a reference is held)
-  std::vector<std::string> paths;
+  DroppedFiles files;
   bool havePaths = false;
   bool dropped = false;
   bool requested = false;
@@ -54,7 +54,7 @@ struct PanelHost::Drop {
     if (context == next) return;
     if (context) g_object_unref(context);
     context = next ? GDK_DRAG_CONTEXT(g_object_ref(next)) : nullptr;
-    paths.clear();
+    files = {};
     havePaths = dropped = requested = false;
     x = y = 0;
   }
@@ -206,10 +206,10 @@ void PanelHost::onDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gi
   drop.reset(context);
   const gint length = gtk_selection_data_get_length(data);
   const guchar* bytes = gtk_selection_data_get_data(data);
-  drop.paths = length > 0 && bytes
-                   ? LocalPathsFromUriList(std::string_view(reinterpret_cast<const char*>(bytes),
-                                                            static_cast<std::size_t>(length)))
-                   : std::vector<std::string>{};
+  drop.files = length > 0 && bytes
+                   ? FilesFromUriList(std::string_view(reinterpret_cast<const char*>(bytes),
+                                                       static_cast<std::size_t>(length)))
+                   : DroppedFiles{};
   drop.havePaths = true;
   if (drop.dropped) host->deliverDrop();
 }
@@ -236,10 +236,12 @@ gboolean PanelHost::onDragDrop(GtkWidget* widget, GdkDragContext* context, gint 
 
 void PanelHost::deliverDrop() {
   Drop& drop = *drop_;
-  // The local paths and the point of the drop in the page's CSS pixels: fn(paths, x, y). The
-  // page decides by the point whether it landed on a drop target (the templates grid).
-  if (!drop.paths.empty())
-    bridge_->Emit(EventName(Event::FilesDropped), Json::array({Json(drop.paths), drop.x, drop.y}));
+  // The local paths, the point of the drop in the page's CSS pixels and the names of the items
+  // without a local path: fn(paths, x, y, refused). The page decides by the point whether it
+  // landed on a drop target (the templates grid), which adds the paths and names the rest.
+  if (!drop.files.paths.empty() || !drop.files.refused.empty())
+    bridge_->Emit(EventName(Event::FilesDropped),
+                  Json::array({Json(drop.files.paths), drop.x, drop.y, Json(drop.files.refused)}));
   drop.reset(nullptr);
 }
 

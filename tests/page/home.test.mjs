@@ -5,7 +5,7 @@ import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { call, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
+import { call, emulateDesktopHost, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
 // The state of the counterparty card after typing the text.
 async function typeQuery(page, text) {
@@ -181,6 +181,87 @@ describe('home tab', () => {
     await page.locator('#toasts .toast.ok', { hasText: /^Шаблон добавлен$/ }).waitFor();
     await page.waitForFunction(() =>
       [...document.querySelectorAll('#tplGrid .tpl-name')].some((n) => n.textContent === 'Договор поставки (2).docx'));
+  });
+
+  test('items that have no local path are named in a toast, and the files beside them are added', async () => {
+    const file = join(files, 'Рядом.docx');
+    writeFileSync(file, 'рядом');
+    const centre = await page.locator('#tplGrid').evaluate((g) => {
+      const r = g.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    const err = await toastAfter(page, 'err', () => page.evaluate(([paths, x, y]) =>
+      window.Velmora.__dispatch('files:dropped', [paths, x, y, ['Форма.docx', 'Отчёт.pdf']]), [[file], ...centre]));
+    assert.equal(err, 'Не добавлено: нет доступа как к файлу (откройте сетевую папку в файловом менеджере): Форма.docx, Отчёт.pdf');
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('#tplGrid .tpl-name')].some((n) => n.textContent === 'Рядом.docx'));
+  });
+
+  test('a double click on a template opens the file without a menu; a single click opens the menu', async () => {
+    const opened = [];
+    await page.route('**/api/call', (route) => {
+      const body = route.request().postDataJSON();
+      if (body.op !== 'OpenTemplate') return route.continue();
+      opened.push(body.args[0]);
+      return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ result: null }) });
+    });
+    try {
+      const tile = page.locator('#tplGrid .tpl-tile').first();
+      const id = Number(await tile.getAttribute('data-id'));
+      // Whether a menu shows at any moment, also between the two clicks.
+      await page.evaluate(() => {
+        window.__menuSeen = false;
+        new MutationObserver(() => {
+          if (document.querySelector('.ctx-menu')) window.__menuSeen = true;
+        }).observe(document.body, { childList: true });
+      });
+      await tile.dblclick();
+      await page.waitForTimeout(700); // past the double-click time
+      assert.equal(await page.evaluate(() => window.__menuSeen), false, 'a menu came up for the double click');
+      assert.deepEqual(opened, [id]);
+
+      await tile.click();
+      await page.locator('.ctx-menu').waitFor();
+      assert.deepEqual(await page.locator('.ctx-menu [role="menuitem"]').allTextContents(),
+        ['Открыть', 'Копировать на рабочий стол', 'Копировать как файл (Ctrl+V в папку)']);
+      await page.keyboard.press('Escape');
+      // Enter on a focused tile opens it, as the double click does.
+      await tile.focus();
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(100);
+      assert.deepEqual(opened, [id, id]);
+      assert.equal(await page.locator('.ctx-menu').count(), 0);
+    } finally {
+      await page.unroute('**/api/call');
+    }
+  });
+
+  test('in the desktop window the grid is drawn only once the folder address is known', async () => {
+    let answer;
+    const held = new Promise((r) => { answer = r; });
+    const desktop = await browser.newPage({ viewport: { width: 380, height: 760 } });
+    try {
+      await desktop.route('**/api/call', async (route) => {
+        if (route.request().postDataJSON().op === 'TemplatesFolderURI') await held;
+        return route.continue();
+      });
+      await desktop.addInitScript(emulateDesktopHost);
+      await desktop.goto(app.url);
+      await desktop.waitForFunction(() => window.Velmora && window.Velmora.__bridge === 'native');
+      await desktop.waitForTimeout(500);
+      assert.equal(await desktop.locator('#tplGrid .tpl-tile').count(), 0, 'a tile came before the folder address');
+      answer();
+      await desktop.locator('#tplGrid .tpl-tile[draggable="true"]').first().waitFor();
+      const uris = await desktop.locator('#tplGrid').evaluate((grid) => {
+        const dt = new DataTransfer();
+        grid.querySelector('.tpl-tile').dispatchEvent(new DragEvent('dragstart', { bubbles: true, cancelable: true, dataTransfer: dt }));
+        grid.querySelector('.tpl-tile').dispatchEvent(new DragEvent('dragend', { bubbles: true }));
+        return dt.getData('text/uri-list');
+      });
+      assert.match(uris, /^file:\/\/\/.+\r\n$/);
+    } finally {
+      await desktop.close();
+    }
   });
 
   test('the tile dialog names a tile from its target and fills from the program picker', async () => {

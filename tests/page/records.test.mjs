@@ -354,6 +354,47 @@ describe('notepad tab', () => {
     assert.equal((await call(app, 'ListNotes')).length, count);
   });
 
+  test('keys typed while «←» waits for its save are saved too, and a failed save keeps the editor', async () => {
+    await newNote('Ожидание');
+    const [note] = (await call(app, 'ListNotes')).filter((n) => n.title === 'Ожидание');
+    // The first save is held until the test lets it go; the test can make the next one fail.
+    let release;
+    const held = new Promise((r) => { release = r; });
+    let failNext = false;
+    let saves = 0;
+    await page.route('**/api/call', async (route) => {
+      const body = route.request().postDataJSON();
+      if (body.op !== 'SaveNote') return route.continue();
+      saves++;
+      if (saves === 1) await held;
+      if (failNext) return route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ error: 'диск недоступен' }) });
+      return route.continue();
+    });
+    try {
+      await page.locator('#noteArea').pressSequentially('первое');
+      await page.click('#btnNoteBack');
+      await page.locator('#noteArea').pressSequentially(' и второе');
+      release();
+      await page.locator('#noteList').waitFor({ state: 'visible' });
+      assert.equal((await call(app, 'GetNote', note.id)).content, 'первое и второе');
+
+      await page.locator('#notesBox .note-row', { hasText: 'Ожидание' }).locator('.note-main').click();
+      await page.locator('#noteEditor').waitFor({ state: 'visible' });
+      failNext = true;
+      await page.locator('#noteArea').pressSequentially(' и третье');
+      await toastAfter(page, 'err', () => page.click('#btnNoteBack'));
+      assert.equal(await page.locator('#noteEditor').isVisible(), true);
+      assert.equal(await page.inputValue('#noteArea'), 'первое и второе и третье');
+      assert.equal(await page.textContent('#noteStatus'), 'Ошибка сохранения');
+      failNext = false;
+      await page.click('#btnNoteBack');
+      await page.locator('#noteList').waitFor({ state: 'visible' });
+      assert.equal((await call(app, 'GetNote', note.id)).content, 'первое и второе и третье');
+    } finally {
+      await page.unroute('**/api/call');
+    }
+  });
+
   test('a profile switch right after a keystroke saves the text into the note of its own profile', async () => {
     await newNote('Черновик');
     const [draft] = await call(app, 'ListNotes');

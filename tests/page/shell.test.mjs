@@ -124,16 +124,16 @@ describe('page shell', () => {
 
     await apply('light');
     assert.deepEqual(await look(), {
-      theme: 'light', bg: '#f3f4f9', accent: '#4565e8', danger: '#d63b54', background: 'rgb(243, 244, 249)', scheme: 'light',
+      theme: 'light', bg: '#f3f4f9', accent: '#3652cc', danger: '#b82c45', background: 'rgb(243, 244, 249)', scheme: 'light',
     });
     // "gold" shares the dark theme's status colours.
     await apply('gold');
     assert.deepEqual(await look(), {
-      theme: 'gold', bg: '#191510', accent: '#d9a83d', danger: '#e5566a', background: 'rgb(25, 21, 16)', scheme: 'dark',
+      theme: 'gold', bg: '#191510', accent: '#d9a83d', danger: '#ef6f80', background: 'rgb(25, 21, 16)', scheme: 'dark',
     });
     await apply('no-such-theme');
     assert.deepEqual(await look(), {
-      theme: 'dark', bg: '#12141c', accent: '#5b7cfa', danger: '#e5566a', background: 'rgb(18, 20, 28)', scheme: 'dark',
+      theme: 'dark', bg: '#12141c', accent: '#4a68ea', danger: '#ef6f80', background: 'rgb(18, 20, 28)', scheme: 'dark',
     });
   });
 });

@@ -106,6 +106,32 @@ describe('vault dialog', () => {
     assert.equal(saved.password, ' secret ', 'the password is sent as typed');
   });
 
+  test('a list that cannot be read again after a save comes back usable, with the error shown', async () => {
+    page = await openPanel(browser, app);
+    await page.click('#btnVault');
+    await page.locator('#overlay .vault-list').waitFor();
+    await page.click('#overlay [data-act="add"]');
+    await page.fill('#vaultRes', 'Банк-клиент');
+    await page.route('**/api/call', (route) =>
+      route.request().postDataJSON().op === 'ListVault'
+        ? route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ error: 'база занята' }) })
+        : route.continue());
+    try {
+      assert.equal(await toastAfter(page, 'err', () => page.click('#overlay [data-act="save"]')), 'база занята');
+      await waitText(page, '#overlay .vault-err', 'Список не обновлён: база занята');
+      await waitText(page, '#overlay .vault-top h3', '🔑 Пароли');
+      assert.equal(await page.locator('#vaultRes').count(), 0);
+    } finally {
+      await page.unroute('**/api/call');
+    }
+    // Its buttons work: a new form opens, and its save lists the entries again.
+    await page.click('#overlay [data-act="add"]');
+    await waitText(page, '#overlay .vault-top h3', 'Новая запись');
+    await page.click('#overlay [data-act="cancel"]');
+    await page.locator('#overlay .vault-res', { hasText: 'Банк-клиент' }).waitFor();
+    assert.ok((await call(app, 'ListVault')).some((e) => e.resource === 'Банк-клиент'));
+  });
+
   test('with a lock a wrong password keeps the prompt with its text selected; the right one opens', async () => {
     await call(app, 'SaveVaultEntry', entry('ФНС', 'a', 'b'));
     await call(app, 'SetVaultPassword', 'верный');

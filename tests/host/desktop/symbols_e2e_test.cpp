@@ -1,7 +1,8 @@
 // The page's symbols and time fields as the real window draws them on a plain Debian desktop
 // (the test runs under with-desktop.sh, with only the set-up script's fonts): every symbol of
 // the interface is a glyph of some font, never the missing-glyph box nor nothing, in every
-// theme; a time of day reads as a 24-hour clock under an English locale.
+// theme; a time of day reads as a 24-hour clock and a date as DD.MM.YYYY under an English
+// locale.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,54 @@ TEST_F(SymbolsTest, TimeFieldsShowATwentyFourHourClockUnderAnEnglishLocale) {
   EXPECT_EQ(typed.at("25:00"), "13:00|13:00");
   EXPECT_EQ(typed.at("abc"), "13:00|13:00");
   EXPECT_EQ(typed.at(""), "09:00|09:00");
+}
+
+// The documents editor's request date and the date buttons with their picker read DD.MM.YYYY
+// and Russian month and weekday names, whatever the locale the engine was started in.
+TEST_F(SymbolsTest, DateFieldsShowDayMonthYearUnderAnEnglishLocale) {
+  const auto out = driver->ExecuteAsync(R"(
+    var done = arguments[arguments.length - 1];
+    function pad(n) { return (n < 10 ? '0' : '') + n; }
+    var now = new Date(), today = pad(now.getDate()) + '.' + pad(now.getMonth() + 1) + '.' + now.getFullYear();
+    var out = { today: today, engineSays: now.toLocaleDateString() };
+    document.getElementById('btnNewDoc').click();
+    setTimeout(function () {
+      var field = document.querySelector('#overlay .modal [data-f="date"]');
+      out.docType = field ? field.type : null;
+      out.docShown = field ? field.value : null;
+      document.querySelector('#overlay [data-act="cancel"]').click();
+      import(new URL('js/datepicker.js', location.href).href).then(function (d) {
+        var button = d.dateField('2026-03-09');
+        document.body.appendChild(button);
+        out.button = button.textContent;
+        button.click();
+        var picker = document.querySelector('#overlay .picker'), tries = 0;
+        (function whenDrawn() {
+          // The month is drawn once the core has told its working days.
+          var day = picker && picker.querySelector('.cal-day[data-date="2026-03-20"]');
+          if (!day && ++tries < 60) return setTimeout(whenDrawn, 50);
+          out.title = picker ? picker.querySelector('.cal-title').textContent : null;
+          out.weekdays = picker ? Array.prototype.map.call(picker.querySelectorAll('.cal-wd'), function (w) {
+            return w.textContent; }).join(' ') : null;
+          if (day) day.click();
+          setTimeout(function () {
+            out.picked = button.textContent;
+            button.remove();
+            done(out);
+          }, 50);
+        })();
+      }).catch(function (e) { done({ failure: String(e && e.stack || e) }); });
+    }, 300);
+  )");
+  ASSERT_TRUE(out) << out.error().message;
+  ASSERT_FALSE(out->contains("failure")) << out->dump(2);
+  SCOPED_TRACE("the engine's own date: " + out->at("engineSays").get<std::string>());
+  EXPECT_EQ(out->at("docType"), "text");
+  EXPECT_EQ(out->at("docShown"), out->at("today"));
+  EXPECT_EQ(out->at("button"), "09.03.2026");
+  EXPECT_EQ(out->at("title"), "Март 2026");
+  EXPECT_EQ(out->at("weekdays"), "Пн Вт Ср Чт Пт Сб Вс");
+  EXPECT_EQ(out->at("picked"), "20.03.2026");
 }
 
 }  // namespace

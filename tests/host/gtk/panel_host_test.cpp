@@ -234,8 +234,8 @@ constexpr std::string_view kDropPage = R"page(<!doctype html>
 <body style="margin:0;height:100vh" ondragover="event.preventDefault()" ondrop="event.preventDefault()">
 <script type="module" src="js/bridge.js"></script>
 <script type="module">
-Velmora.on('files:dropped', function (paths, x, y) {
-  setTimeout(function () { Velmora.app().Report({ paths: paths, x: x, y: y, href: location.href }); }, 300);
+Velmora.on('files:dropped', function (paths, x, y, refused) {
+  setTimeout(function () { Velmora.app().Report({ paths: paths, x: x, y: y, refused: refused, href: location.href }); }, 300);
 });
 </script></body></html>)page";
 
@@ -247,7 +247,7 @@ gboolean offerFiles(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, 
   return TRUE;
 }
 
-TEST_F(PanelHostTest, FilesDroppedFromAFileManagerReachThePageAsLocalPaths) {
+TEST_F(PanelHostTest, FilesDroppedFromAFileManagerReachThePageAsLocalPathsAndTheRestByName) {
   const auto bridge = embedded_frontend().find("js/bridge.js");
   const std::vector<EmbeddedFile> files{{"index.html", kDropPage}, {"js/bridge.js", bridge.value_or("")}};
   PageOps ops;
@@ -302,6 +302,8 @@ TEST_F(PanelHostTest, FilesDroppedFromAFileManagerReachThePageAsLocalPaths) {
   EXPECT_EQ(drag.get(), 0);
   std::lock_guard lock(ops.mu);
   EXPECT_EQ(ops.report.at("paths"), Json::array({"/tmp/Договор №1.docx", "/tmp/b.txt"}));
+  // The web address has no local path: the page is told its name, to say it was not added.
+  EXPECT_EQ(ops.report.at("refused"), Json::array({"a.docx"}));
   EXPECT_NEAR(ops.report.at("x").get<int>(), dropX, 2);
   EXPECT_NEAR(ops.report.at("y").get<int>(), dropY, 2);
   EXPECT_EQ(ops.report.at("href"), "velmora://app/");
