@@ -45,6 +45,11 @@ const NOTES = [
   { cycleId: 3, kind: 'notice', trackName: 'Velmora', text: 'Календарь обновлён\nДобавлен 2026 год' },
 ];
 
+const PERECHEN = `<?xml version="1.0" encoding="UTF-8"?>
+<Перечень><ДатаПеречня>2026-03-09</ДатаПеречня><АктуальныйПеречень>
+<Субъект><ИдСубъекта>1001</ИдСубъекта><ФЛ><ФИО>ИВАНОВ ИВАН ИВАНОВИЧ</ФИО><ДатаРождения>1980-05-17</ДатаРождения></ФЛ></Субъект>
+</АктуальныйПеречень></Перечень>`;
+
 describe('accessibility', () => {
   let app;
   let browser;
@@ -60,6 +65,8 @@ describe('accessibility', () => {
     writeFileSync(tpl, 'шаблон');
     await call(app, 'AddTemplates', [tpl]);
     await call(app, 'AddTile', 'site', 'Консультант', 'https://www.consultant.ru/');
+    await call(app, 'ImportScreeningData', Buffer.from(PERECHEN, 'utf8').toString('base64'));
+    await call(app, 'WatchClient', 'Петров Пётр', '1975-03-02', '', '');
     await call(app, 'AddTile', 'folder', 'Входящие', files);
     const id = await call(app, 'SaveTrack', {
       id: 0, name: 'Проверка клиента', descr: '', mode: 'advanced', startDate: '2026-03-02', repeatOn: false,
@@ -210,6 +217,21 @@ describe('accessibility', () => {
       await page.locator('#egrulInput').selectText();
       await page.locator('#egrulInput').click({ button: 'right' });
       await page.locator('.ctx-menu').waitFor();
+    }],
+    ['screening candidates', async () => {
+      await page.fill('#egrulInput', 'Иванов Иван');
+      await page.click('#btnScreenHits');
+      await page.locator('.screen-cand').first().waitFor();
+    }],
+    ['screening journal', async () => {
+      await page.click('.tab[data-tab="settings"]');
+      await page.click('#btnScreenJournal');
+      await page.locator('#screenFrom').waitFor();
+    }],
+    ['watched clients', async () => {
+      await page.click('.tab[data-tab="settings"]');
+      await page.click('#btnScreenClients');
+      await page.locator('.screen-client').first().waitFor();
     }],
     ['notification cards', async () => {
       await page.evaluate((notes) => window.Velmora.__dispatch('notify:changed', [notes, true]), NOTES);
