@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(store, i);
     for (int i = 0; i < 5000; ++i) bench::AddSampleDoc(store, i);
     for (int i = 0; i < 1000; ++i) bench::AddSampleVaultEntry(store, i);
+    // Started once, as the program would be, so that its one-time work on a folder (plans
+    // recounted for the calendar's rules) is done here and not in every measured start.
+    app->Start();
     app.reset();
     bench::Must(store.Close(), "close");
   } catch (const std::exception& e) {
