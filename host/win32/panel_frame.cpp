@@ -68,9 +68,14 @@ LRESULT CALLBACK PanelFrame::proc(HWND window, UINT message, WPARAM wParam, LPAR
         self->onResized_(client);
       }
       return 0;
-    case WM_SHOWWINDOW:
-      if (self->onShown_) self->onShown_(wParam != FALSE);
-      return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGED: {
+      // Both ShowWindow and SetWindowPos (which shows the panel without activating it, and
+      // sends no WM_SHOWWINDOW) report a change of visibility here.
+      const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (self->onShown_ && (change->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))
+        self->onShown_((change->flags & SWP_SHOWWINDOW) != 0);
+      return ::DefWindowProcW(window, message, wParam, lParam);  // which sends WM_SIZE and WM_MOVE
+    }
     case WM_DISPLAYCHANGE:
     case WM_DPICHANGED:
       if (self->onDesktopChanged_) self->onDesktopChanged_();
