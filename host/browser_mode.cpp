@@ -19,7 +19,7 @@
 
 namespace velmora::host {
 
-int RunBrowserMode(Startup& startup, const Options& options) {
+int RunBrowserMode(Startup& startup, const Options& options, std::function<void(const std::string&)> listening) {
   // Before any thread exists, so that the server's waiter alone receives the stop signals.
   serve::BlockStopSignals();
 
@@ -74,6 +74,7 @@ int RunBrowserMode(Startup& startup, const Options& options) {
   serve::ServeOptions serveOptions;
   serveOptions.port = options.port;
   serveOptions.downloads = downloads->get();
+  serveOptions.listening = std::move(listening);
   const int code = serve::RunServe(serveOptions, app, router, events);
 
   app.Shutdown();

@@ -5,6 +5,9 @@
 // nothing, dialogs answer "cancelled", and a file the core saves (the journal export) is
 // offered as a one-time download instead.
 
+#include <functional>
+#include <string>
+
 #include "host/command_line.h"
 #include "host/entry.h"
 
@@ -13,6 +16,8 @@ namespace velmora::host {
 // Runs on what start-up has built until SIGINT or SIGTERM (on Windows Ctrl+C or the console
 // closing) or QuitApp, then stops the App's threads; the caller closes the store. The
 // process's exit code.
-int RunBrowserMode(Startup& startup, const Options& options);
+// `listening`, when set, is called with the address once the server answers.
+int RunBrowserMode(Startup& startup, const Options& options,
+                   std::function<void(const std::string&)> listening = {});
 
 }  // namespace velmora::host

@@ -4,8 +4,10 @@
 #   scripts/setup-debian.sh --test   also what the tests need (Xvfb, openbox, Chromium, ...)
 #   scripts/setup-debian.sh --windows  the Windows build: mingw-w64, Wine, Tcl, Python (cpp-httplib's
 #                                    split script and the browser-mode test under Wine), autotools
-#                                    (libsodium's configure, which Debian's source leaves out), and its
-#                                    libraries built from Debian's sources by scripts/windows-deps.sh
+#                                    (libsodium's configure, which Debian's source leaves out), NSIS (the
+#                                    installer), and its libraries built from Debian's sources by
+#                                    scripts/windows-deps.sh (with the WebView2 SDK, which comes through
+#                                    the machine's NuGet client, `dotnet`: the one tool not from Debian)
 #   scripts/setup-debian.sh --test --windows   both (what `scripts/dev test` runs)
 # The build list covers `scripts/dev package` too (icons drawn from their SVG, the package's
 # dependencies read from the binary, its manual page compressed).
@@ -37,7 +39,7 @@ if ((test)); then
              lintian desktop-file-utils appstream man-db)
 fi
 if ((windows)); then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 tcl python3 autoconf automake libtool)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 tcl python3 autoconf automake libtool nsis)
 fi
 
 missing=()
@@ -56,6 +58,12 @@ if ((${#missing[@]})); then
 fi
 
 if ((windows)); then
+  # The WebView2 SDK is a NuGet package: Debian has no NuGet client, so the machine's dotnet
+  # (with its configured package source) fetches it.
+  if ! command -v dotnet >/dev/null 2>&1; then
+    echo "missing: dotnet (the .NET SDK's NuGet client, not a Debian package), for the WebView2 SDK of the Windows build: install the .NET SDK and configure a NuGet source" >&2
+    exit 1
+  fi
   scripts/windows-deps.sh
 fi
 

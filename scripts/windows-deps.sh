@@ -22,12 +22,21 @@ httplib_stamp="$prefix/.built-httplib-1"
 # expat and libsodium (Argon2id for the vault's lock password) likewise.
 expat_stamp="$prefix/.built-expat-1"
 sodium_stamp="$prefix/.built-sodium-1"
+# The WebView2 SDK (the header of the panel's web view and its loader DLL), from the
+# Microsoft.Web.WebView2 NuGet package at this version, checked against this SHA-256 of the
+# .nupkg. It comes through the machine's NuGet client (dotnet) and its configured source.
+webview2_version=1.0.2903.40
+webview2_sha256=ef128016dd1e51c59178c827ed5b8aa3322c57afa8675d930f8109505542ad74
+webview2_stamp="$prefix/.built-webview2-$webview2_version"
 if [[ "${1:-}" == "--check" ]]; then
-  [[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" && -f "$sodium_stamp" ]] &&
+  if [[ -f "$stamp" && ! -f "$webview2_stamp" ]]; then
+    echo "windows-deps: the WebView2 SDK $webview2_version is not fetched (run scripts/windows-deps.sh)" >&2
+  fi
+  [[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" && -f "$sodium_stamp" && -f "$webview2_stamp" ]] &&
     command -v x86_64-w64-mingw32-g++-posix >/dev/null && { command -v wine64 >/dev/null || [[ -x /usr/lib/wine/wine64 ]]; }
   exit
 fi
-[[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" && -f "$sodium_stamp" ]] && exit 0
+[[ -f "$stamp" && -f "$httplib_stamp" && -f "$expat_stamp" && -f "$sodium_stamp" && -f "$webview2_stamp" ]] && exit 0
 
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
@@ -178,5 +187,34 @@ if [[ ! -f "$sodium_stamp" ]]; then
     make -s install >/dev/null
   )
   touch "$sodium_stamp"
+fi
+# The WebView2 SDK: only build/native/include (WebView2.h with its licence beside it) and the
+# x64 WebView2Loader.dll, which the program loads at run time (the static loader does not link
+# with mingw). A throw-away project restores the package into a folder of its own.
+if [[ ! -f "$webview2_stamp" ]]; then
+  if ! command -v dotnet >/dev/null 2>&1; then
+    echo "windows-deps: dotnet (the .NET SDK's NuGet client) is needed for the WebView2 SDK" >&2
+    exit 1
+  fi
+  restore="$(mktemp -d)"
+  trap 'rm -rf "$restore"' EXIT
+  cat >"$restore/fetch.csproj" <<EOF_PROJECT
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup><TargetFramework>netstandard2.0</TargetFramework></PropertyGroup>
+  <ItemGroup><PackageReference Include="Microsoft.Web.WebView2" Version="$webview2_version" /></ItemGroup>
+</Project>
+EOF_PROJECT
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet restore "$restore/fetch.csproj" --packages "$restore/packages" >/dev/null
+  package="$restore/packages/microsoft.web.webview2/$webview2_version"
+  echo "$webview2_sha256  $package/microsoft.web.webview2.$webview2_version.nupkg" | sha256sum -c --quiet - || {
+    echo "windows-deps: Microsoft.Web.WebView2 $webview2_version does not match its pinned SHA-256" >&2
+    exit 1
+  }
+  rm -rf "$prefix/webview2"
+  mkdir -p "$prefix/webview2/include" "$prefix/webview2/bin"
+  cp "$package/build/native/include/"*.h "$package/LICENSE.txt" "$prefix/webview2/include/"
+  cp "$package/build/native/x64/WebView2Loader.dll" "$prefix/webview2/bin/"
+  rm -f "$prefix"/.built-webview2-*
+  touch "$webview2_stamp"
 fi
 echo "Windows libraries built in $prefix"

@@ -67,8 +67,9 @@ Paths::Paths(std::string dataDir, std::string scriptsDir, std::string legacyDir,
       home_(std::move(home)) {}
 
 Paths Paths::Resolve(const Environment& env, const std::string& dataDirOverride) {
-  // A portable copy is one whose folder is known and is not the system's.
-  const bool portable = !env.exeDir.empty() && !IsSystemInstall(env.exeDir);
+  // A portable copy is one whose folder is known and is neither the system's nor one an
+  // installer chose.
+  const bool portable = !env.exeDir.empty() && !IsSystemInstall(env.exeDir) && !env.installed;
   std::string dataDir;
   if (!dataDirOverride.empty()) {
     std::error_code ec;

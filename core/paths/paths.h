@@ -34,7 +34,13 @@ struct Environment {
   // $VELMORA_EDGE_POLL set (not empty): the edge watcher asks the pointer at every interval
   // instead of waiting for it to move (for comparing the two)
   bool edgePolling = false;
+  // The program was installed by the Windows installer (kInstalledMarker lies beside it): as
+  // a system installation, it keeps its data in the per-user folder, never beside itself.
+  bool installed = false;
 };
+
+// The file the Windows installer puts beside the program it installs.
+inline constexpr char kInstalledMarker[] = "velmora-installed.txt";
 
 // The per-user application-data folder joined with "Velmora": $XDG_DATA_HOME/Velmora when
 // that variable holds an absolute path, else $HOME/.local/share/Velmora, else the relative
@@ -50,8 +56,8 @@ bool IsSystemInstall(const std::string& exeDir);
 class Paths {
  public:
   // Chooses the data folder. A non-empty dataDirOverride is used as given (made absolute)
-  // without any probe. A system installation (IsSystemInstall) takes UserDataDir(env)
-  // without touching its own folder. Otherwise "data" beside the executable is tried: it is
+  // without any probe. A system installation (IsSystemInstall) or one of the installer
+  // (env.installed) takes UserDataDir(env) without touching its own folder. Otherwise "data" beside the executable is tried: it is
   // created (0755) and an empty ".probe" file is written into it and removed; when the
   // executable's folder is unknown or either step fails, UserDataDir(env) is the data
   // folder. The probe leaves the "data" folder behind even when the probe file cannot be

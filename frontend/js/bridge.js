@@ -19,6 +19,11 @@
 //     posted as {op, args}; postMessage returns a promise the host resolves with the JSON
 //     text [true, result] or [false, error text], and the host sends an event by running
 //     Velmora.__dispatch(name, payloadArray);
+//   native in the Windows window (WebView2: window.chrome.webview exists) — each call is posted
+//     as {id, op, args} with chrome.webview.postMessage; the host posts back {id, answer} with
+//     the same [true, result] or [false, error text], and each event as {event, payload};
+//     callWithFiles(op, args, files) posts the dropped File objects with the call, and the host
+//     adds their paths to the arguments as one list;
 //   browser (served over loopback HTTP) — POST /api/call with {op, args}, and one
 //     EventSource on /api/events that is opened again whenever it fails.
 //
@@ -78,6 +83,53 @@ function nativeCall(op, args) {
     }
   );
 }
+
+// ---- native transport in WebView2 ------------------------------------------------------
+
+var webview = window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function'
+  ? window.chrome.webview
+  : null;
+var pending = new Map(); // call id -> {op, resolve, reject}
+var lastId = 0;
+
+function settle(entry, answer) {
+  if (!Array.isArray(answer)) return entry.reject(BridgeError('нет ответа программы на вызов ' + entry.op));
+  if (answer[0] === true) return entry.resolve(answer[1] === undefined ? null : answer[1]);
+  entry.reject(BridgeError(textOf(answer[1]) || 'неизвестная ошибка'));
+}
+
+function onHostMessage(e) {
+  var data = e.data;
+  if (!data || typeof data !== 'object') return;
+  if (typeof data.event === 'string') {
+    dispatch(data.event, Array.isArray(data.payload) ? data.payload : []);
+    return;
+  }
+  var entry = pending.get(data.id);
+  if (!entry) return;
+  pending.delete(data.id);
+  settle(entry, data.answer);
+}
+
+function webviewPost(op, args, files) {
+  var id = ++lastId;
+  return new Promise(function (resolve, reject) {
+    pending.set(id, { op: op, resolve: resolve, reject: reject });
+    try {
+      if (files) webview.postMessageWithAdditionalObjects({ id: id, op: op, args: args, files: true }, files);
+      else webview.postMessage({ id: id, op: op, args: args });
+    } catch (e) {
+      pending.delete(id);
+      reject(BridgeError('не удалось передать вызов ' + op + ': ' + textOf(e && e.message ? e.message : e)));
+    }
+  });
+}
+
+function webviewCall(op, args) {
+  return webviewPost(op, args, null);
+}
+
+if (webview) webview.addEventListener('message', onHostMessage);
 
 // ---- browser transport -----------------------------------------------------------------
 
@@ -163,8 +215,9 @@ function openSource() {
 
 // ---- shared ------------------------------------------------------------------------------
 
-var native = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora);
-var transport = native ? nativeCall : httpCall;
+var webkit = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora);
+var native = webkit || !!webview;
+var transport = webkit ? nativeCall : webview ? webviewCall : httpCall;
 
 // Events that arrive before anything has subscribed to their name (the scheduler's first pass
 // at start may come while the page's modules are still starting) wait for the first listener.
@@ -251,6 +304,17 @@ export function off(name, fn) {
 
 // "native" in the desktop window, "browser" over loopback HTTP.
 export var bridgeKind = native ? 'native' : 'browser';
+// Whether the window's engine hands a dragged file address ("text/uri-list") to the file
+// manager as the file itself (WebKitGTK); Chromium (WebView2) takes "DownloadURL" instead.
+export var dragsFileAddresses = webkit;
+
+// Whether a call can carry the files of a drop (the Windows window): callWithFiles then
+// posts them with the call, and the host adds their paths to its arguments as one list.
+export var carriesDroppedFiles = !!(webview && typeof webview.postMessageWithAdditionalObjects === 'function');
+export function callWithFiles(op, args, files) {
+  if (!carriesDroppedFiles) return Promise.reject(BridgeError('файлы нельзя передать программе'));
+  return webviewPost(op, (args || []).slice(), files);
+}
 
 // Tells the host and automation that the first render is on screen.
 export function announceReady() {

@@ -6,7 +6,7 @@
 // All listeners are installed once, on the tab's fixed containers; re-rendering replaces only
 // markup.
 
-import { bridgeKind } from './bridge.js';
+import { callWithFiles, carriesDroppedFiles, dragsFileAddresses } from './bridge.js';
 import { $, app, errToast, esc, fmtDate, on, toast } from './common.js';
 import { initHome as initScreening } from './screening.js';
 import { confirm, ctxMenu, modal, prompt } from './ui.js';
@@ -248,12 +248,13 @@ function templateMenu(t, x, y, opener) {
 
 var dragged = null; // the tile element being dragged out
 
-// Offers the template to whatever it is dropped on, as a copy. The desktop window's engine
-// hands a "text/uri-list" with the file's own address to the file manager, which copies the
-// file (a move is not offered, so the folder keeps it); Chromium in browser mode understands
-// its "DownloadURL", which makes the file manager fetch the file from this page's server.
+// Offers the template to whatever it is dropped on, as a copy. WebKitGTK's window hands a
+// "text/uri-list" with the file's own address to the file manager, which copies the file (a
+// move is not offered, so the folder keeps it); Chromium (browser mode, and the WebView2
+// window) understands its "DownloadURL", which makes the file manager fetch the file from
+// this page's origin.
 function offerTemplate(dt, t) {
-  if (bridgeKind === 'native' && folderURI) {
+  if (dragsFileAddresses && folderURI) {
     dt.setData('text/uri-list', folderURI + encodeURIComponent(t.file) + '\r\n');
   } else {
     dt.setData('DownloadURL', 'application/octet-stream:' + t.file + ':' + location.origin + '/tplfile/' + t.id);
@@ -309,6 +310,16 @@ function onFilesDropped(paths, x, y, refused) {
     toast('Не добавлено: нет доступа как к файлу (откройте сетевую папку в файловом менеджере): ' + refused.join(', '), 'err');
   }
   addTemplates(paths);
+}
+
+// The Windows window knows the dropped files' paths only through the File objects of the
+// drop, which go to the host with the call.
+function addDroppedFiles(files) {
+  var count = files ? files.length : 0;
+  if (!count) return Promise.resolve();
+  return callWithFiles('AddTemplates', [], files).then(function () {
+    toast(count > 1 ? 'Шаблоны добавлены' : 'Шаблон добавлен', 'ok');
+  }, errToast('Не добавлено: '));
 }
 
 export function addTemplates(paths) {
@@ -413,6 +424,7 @@ function wireTemplates() {
     if (!carriesFiles(e)) return;
     e.preventDefault(); // the paths come from the host ("files:dropped")
     setDropHighlight(false);
+    if (carriesDroppedFiles) addDroppedFiles(e.dataTransfer.files);
   });
   on('files:dropped', onFilesDropped);
   on('templates:changed', renderTemplates);
@@ -674,7 +686,7 @@ export function init() {
   initScreening();
   wireTemplates();
   wireTiles();
-  if (bridgeKind === 'native') {
+  if (dragsFileAddresses) {
     folderKnown = app()
       .TemplatesFolderURI()
       .then(function (uri) {

@@ -2,39 +2,6 @@
 
 namespace velmora::gtk {
 
-BridgeCall ParseBridgeCall(std::string_view message) {
-  BridgeCall call;
-  auto parsed = ParseJson(message);
-  if (!parsed) {
-    call.error = "некорректный вызов: " + parsed.error().message;
-    return call;
-  }
-  const Json* op = parsed->is_object() ? FindKey(*parsed, "op") : nullptr;
-  if (!op || !op->is_string() || op->get_ref<const std::string&>().empty()) {
-    call.error = "некорректный вызов: нет имени операции";
-    return call;
-  }
-  call.op = op->get<std::string>();
-  if (const Json* args = FindKey(*parsed, "args"); args && !args->is_null()) {
-    if (!args->is_array()) {
-      call.error = "некорректные аргументы вызова " + call.op;
-      return call;
-    }
-    call.args = *args;
-  }
-  return call;
-}
-
-std::string AnswerText(std::string_view resultJson) {
-  std::string text;
-  text.reserve(resultJson.size() + 7);
-  return text.append("[true,").append(resultJson).append("]");
-}
-
-std::string ErrorAnswerText(std::string_view message) {
-  return "[false," + CompactJson(Json(std::string(message))) + "]";
-}
-
 std::string EncodeForScript(const Json& value) { return HtmlSafeJson(value, -1, /*asciiOnly=*/true); }
 
 std::string DispatchScript(std::string_view name, const Json& payload) {

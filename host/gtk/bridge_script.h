@@ -8,27 +8,15 @@
 #include <string_view>
 
 #include "core/base/json.h"
+#include "host/common/bridge_call.h"
 
 namespace velmora::gtk {
 
-// One call posted by the page as {op, args}.
-struct BridgeCall {
-  std::string op;
-  Json args = Json::array();
-  // Not empty when the message is malformed: the call is answered with this text instead of
-  // being run.
-  std::string error;
-};
-
-// Reads a posted message (its JSON text). Arguments that are absent or null count as none;
-// any fault comes back as a call whose `error` is set.
-BridgeCall ParseBridgeCall(std::string_view message);
-
-// The answers to a call, as the JSON text the page reads: [true, result] from the result's
-// JSON text (as an operation answers), or [false, error text] (text that is not valid UTF-8
-// is replaced, not refused).
-std::string AnswerText(std::string_view resultJson);
-std::string ErrorAnswerText(std::string_view message);
+// The call envelope and its answers are the same in every desktop host.
+using host::AnswerText;
+using host::BridgeCall;
+using host::ErrorAnswerText;
+using host::ParseBridgeCall;
 
 // JSON text of a value that is safe to place anywhere in a script, or in an HTML document:
 // ASCII only (so U+2028 and U+2029 are escaped), with "<", ">" and "&" escaped as \u003c,

@@ -1,8 +1,6 @@
 #include "host/gtk/native_bridge.h"
 
-#include <deque>
 #include <unordered_map>
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -16,12 +14,8 @@ namespace velmora::gtk {
 // Touched on the main thread only.
 struct NativeBridge::State {
   WebKitWebView* view = nullptr;  // null once the bridge is gone
-  bool pageReady = false;
-  // Events sent while no page could take them (before the first page has loaded, while a
-  // new one loads), oldest first, delivered once it has. A note the scheduler raises at
-  // start is marked announced at once and not raised again that day: dropping its event
-  // would lose it.
-  std::deque<std::string> waiting;
+  // The scripts of events sent while no page could take them.
+  host::EventBacklog<std::string> events;
   // The calls being run, by a number of the bridge's own: the reply objects stay on this
   // thread, and only the number travels to the worker.
   std::unordered_map<std::uint64_t, PendingReply> replies;
@@ -99,25 +93,19 @@ void NativeBridge::OnFirstAnswered(std::function<void()> hook) { state_->firstAn
 void NativeBridge::Emit(std::string_view name, const Json& payload) {
   PostToMain([state = state_, script = DispatchScript(name, payload)]() mutable {
     if (!state->view) return;
-    if (state->pageReady) {
+    if (state->events.ready())
       evaluate(state->view, script);
-      return;
-    }
-    // A page that never loads must not make the queue grow without end; the newest events
-    // (the latest state of what they carry) are the ones kept.
-    if (state->waiting.size() >= kMaxWaitingEvents) state->waiting.pop_front();
-    state->waiting.push_back(std::move(script));
+    else
+      state->events.Keep(std::move(script));
   });
 }
 
 void NativeBridge::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& state = *static_cast<NativeBridge*>(self)->state_;
   if (event == WEBKIT_LOAD_COMMITTED) {
-    state.pageReady = false;
+    state.events.Loading();
   } else if (event == WEBKIT_LOAD_FINISHED) {
-    state.pageReady = true;
-    // In the order they were sent, ahead of any event sent from now on.
-    for (const std::string& script : std::exchange(state.waiting, {})) evaluate(state.view, script);
+    for (const std::string& script : state.events.Loaded()) evaluate(state.view, script);
   }
 }
 
@@ -140,27 +128,10 @@ gboolean NativeBridge::onMessage(WebKitUserContentManager*, JSCValue* value, Web
 }
 
 void NativeBridge::handle(std::uint64_t callNumber, const std::string& text) {
-  BridgeCall call = ParseBridgeCall(text);
-  if (!call.error.empty()) {
-    answer(state_, callNumber, ErrorAnswerText(call.error));
-    return;
-  }
   // Answers go back through the main thread, where the reply objects live.
-  auto settle = [state = state_, callNumber](std::string answerText) {
+  host::RunBridgeCall(ops_, pool_, ParseBridgeCall(text), [state = state_, callNumber](std::string answerText) {
     PostToMain([state, callNumber, answerText = std::move(answerText)] { answer(state, callNumber, answerText); });
-  };
-  const bool queued = pool_.Post([this, settle, call = std::move(call)] {
-    Result<std::string> result = Fail("внутренняя ошибка");
-    try {
-      result = ops_.Call(call.op, call.args);
-    } catch (const std::exception& e) {
-      // The table promises not to throw; if it does anyway, the page still gets its answer.
-      logging::Errorf("вызов {}: {}", call.op, e.what());
-    }
-    settle(result ? AnswerText(*result) : ErrorAnswerText(result.error().message));
   });
-  // Refused only while the program is ending; the page is going away with it.
-  if (!queued) answer(state_, callNumber, ErrorAnswerText("программа завершается"));
 }
 
 }  // namespace velmora::gtk

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/app/bridge.h"
+#include "host/common/event_backlog.h"
 #include "host/common/worker_pool.h"
 
 namespace velmora::gtk {
@@ -20,8 +21,7 @@ namespace velmora::gtk {
 // The name of the page's message handler (window.webkit.messageHandlers.velmora).
 inline constexpr const char* kBridgeHandlerName = "velmora";
 
-// Events kept for a page that has not loaded yet.
-inline constexpr std::size_t kMaxWaitingEvents = 256;
+using host::kMaxWaitingEvents;
 
 // Thread contract: built, wired and destroyed on the main thread; Emit may be called from any
 // thread while the bridge exists. The owner detaches the core (App::Attach(nullptr)) before

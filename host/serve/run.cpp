@@ -126,6 +126,7 @@ int RunServe(const ServeOptions& options, OperationTable& ops, const host::Asset
   StopWaiter waiter;
   std::fprintf(out, "%s\n", server.Url().c_str());
   std::fflush(out);
+  if (options.listening) options.listening(server.Url());
   waiter.Wait();
   server.Stop();
   return 0;

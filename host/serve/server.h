@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ struct ServeOptions {
   std::size_t maxBody = std::size_t{16} << 20;  // larger calls are answered 413
   std::size_t workers = 64;                     // threads that serve requests
   Downloads* downloads = nullptr;               // files saved for the page; nullptr: no "/download/"
+  // Called once with the address (token included) when the server answers, after it has
+  // been printed; on the controlling thread. (The panel without its web view opens it in the
+  // user's browser.)
+  std::function<void(const std::string&)> listening{};
 };
 
 // Thread contract: Start and Stop are called from one controlling thread; requests, and with

@@ -1,5 +1,6 @@
-// The desktop run on Windows: the panel window, the edge tab, the hotkey, the tray and the
-// show signal around the App, in the same order as on Linux.
+// The desktop run on Windows: the panel window with the page in its web view, the edge tab,
+// the hotkey, the tray and the show signal around the App, in the same order as on Linux.
+// Without the WebView2 runtime the same panel runs in the user's browser (browser mode).
 #include "host/desktop_mode.h"
 
 #include <windows.h>
@@ -10,10 +11,14 @@
 
 #include "core/app/app.h"
 #include "core/logging/logging.h"
+#include "host/browser_mode.h"
 #include "host/common/asset_router.h"
 #include "host/common/tray_menu.h"
 #include "host/common/worker_pool.h"
 #include "host/win32/panel_frame.h"
+#include "host/win32/runtime_missing.h"
+#include "host/win32/webview_loader.h"
+#include "host/win32/webview_panel.h"
 #include "platform/windows/autostart.h"
 #include "platform/windows/clipboard.h"
 #include "platform/windows/dialogs.h"
@@ -51,6 +56,35 @@ std::vector<windows_platform::TrayEntry> trayEntries(App& app, WorkerPool& actio
   return entries;
 }
 
+// The panel without its web view: the user chooses the browser (browser mode, its address
+// opened there), the runtime's download page, or to quit.
+int runWithoutRuntime(Startup& startup, const Options& options, const std::string& reason) {
+  windows_platform::WindowsShell shell;
+  auto open = [&shell](const std::string& address) {
+    if (auto opened = shell.Open(address); !opened) logging::Errorf("браузер: {}", opened.error().message);
+  };
+  switch (win32::AskWithoutRuntime(reason)) {
+    case win32::RuntimeChoice::Browser:
+      return RunBrowserMode(startup, options, open);
+    case win32::RuntimeChoice::Download:
+      open(win32::kRuntimeDownloadPage);
+      return 0;
+    case win32::RuntimeChoice::Quit:
+      return 0;
+  }
+  return 0;
+}
+
+// The installed WebView2 runtime's loader, or why there is none.
+Result<win32::WebView2Loader> runtimeLoader() {
+  auto loader = win32::WebView2Loader::Load();
+  if (!loader) return loader;
+  auto version = loader->RuntimeVersion();
+  if (!version) return Fail(version.error().message);
+  logging::Infof("WebView2 {}", *version);
+  return loader;
+}
+
 }  // namespace
 
 std::unique_ptr<SingleInstanceLock> TakeSingleInstance() {
@@ -63,11 +97,18 @@ std::unique_ptr<SingleInstanceLock> TakeSingleInstance() {
 
 void ShowStartupRefusal(const std::string& text) { windows_platform::ShowMessageBox("Velmora", text); }
 
-int RunDesktopMode(Startup& startup, const Options& /*options*/) {
+int RunDesktopMode(Startup& startup, const Options& options) {
   auto assets = FrontendAssets();
   if (!assets) {
     logging::Errorf("frontend assets: {}", assets.error().message);
     return 1;
+  }
+  auto loader = runtimeLoader();
+  auto userData = win32::WebViewUserDataFolder();
+  if (!loader || !userData) {
+    const std::string reason = !loader ? loader.error().message : userData.error().message;
+    logging::Errorf("WebView2: {}", reason);
+    return runWithoutRuntime(startup, options, reason);
   }
   mainThread = ::GetCurrentThreadId();
   // Started from Explorer, the program was given a console of its own, which the panel does
@@ -101,6 +142,19 @@ int RunDesktopMode(Startup& startup, const Options& /*options*/) {
                   startup.clock(), AppTimingFor(startup.environment()), updates.get(), &pointer});
   app.hotkey().setRegistrar(&hotkeys);
   running = &app;
+
+  // The page in the web view; its calls run on workers of their own, never on this thread.
+  WorkerPool calls(4);
+  const AssetRouter router(*assets, app, TemplateServerOf(app));
+  auto view = std::make_unique<win32::WebViewPanel>(
+      frame, *loader, *userData,
+      win32::WebViewPageDeps{router, app, calls, [&frame](std::function<void()> task) { frame.PostTask(std::move(task)); },
+                             [&shell](const std::string& address) {
+                               if (auto opened = shell.Open(address); !opened)
+                                 logging::Errorf("браузер: {}", opened.error().message);
+                             },
+                             std::getenv("VELMORA_DEVTOOLS") != nullptr});
+  app.Attach(view.get());
 
   auto tab = std::make_unique<windows_platform::WindowsEdgeTab>(
       [&shellActions, &app] { shellActions.Post([&app] { app.panel().ShowPanel(); }); });
@@ -141,7 +195,10 @@ int RunDesktopMode(Startup& startup, const Options& /*options*/) {
   listener.reset();
   running = nullptr;
   shellActions.Stop();
+  calls.Stop();
   app.Shutdown();
+  app.Attach(nullptr);
+  view.reset();
   app.panel().setEdgeTab(nullptr);
   tab.reset();
   tray.reset();

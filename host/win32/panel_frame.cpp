@@ -1,5 +1,7 @@
 #include "host/win32/panel_frame.h"
 
+#include <memory>
+
 #include "platform/windows/window_class.h"
 
 namespace velmora::host::win32 {
@@ -7,8 +9,8 @@ namespace velmora::host::win32 {
 namespace {
 
 constexpr COLORREF kBackground = RGB(18, 20, 28);  // #12141C, the page's own
-constexpr COLORREF kTextColor = RGB(200, 204, 216);
-constexpr int kTextMargin = 16;
+// A task handed over by PostTask: its function travels in lParam.
+constexpr UINT kRunTask = WM_APP + 1;
 
 }  // namespace
 
@@ -25,37 +27,54 @@ PanelFrame::PanelFrame(std::function<void()> onDesktopChanged)
   ::RegisterClassExW(&wc);
   window_ = ::CreateWindowExW(WS_EX_TOPMOST, kPanelClass, kPanelTitle, WS_POPUP | WS_CLIPCHILDREN, 0, 0, 380, 760,
                               nullptr, nullptr, module, this);
-  if (!window_) return;
-  text_ = ::CreateWindowExW(0, L"STATIC", kPlaceholderText, WS_CHILD | WS_VISIBLE | SS_CENTER, kTextMargin,
-                            kTextMargin, 380 - 2 * kTextMargin, 760 - 2 * kTextMargin, window_, nullptr, module,
-                            nullptr);
-  ::SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 }
 
 PanelFrame::~PanelFrame() {
-  if (window_) ::DestroyWindow(window_);
+  if (window_) {
+    // Tasks still queued are dropped unrun: what they would touch is going away.
+    MSG msg;
+    while (::PeekMessageW(&msg, window_, kRunTask, kRunTask, PM_REMOVE))
+      delete reinterpret_cast<std::function<void()>*>(msg.lParam);
+    ::DestroyWindow(window_);
+  }
   ::UnregisterClassW(kPanelClass, ::GetModuleHandleW(nullptr));
   if (background_) ::DeleteObject(background_);
+}
+
+bool PanelFrame::PostTask(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  if (!window_ || !::PostMessageW(window_, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) return false;
+  owned.release();  // the message owns it now
+  return true;
 }
 
 LRESULT CALLBACK PanelFrame::proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = windows_platform::WindowData<PanelFrame>(window, message, lParam);
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
+    case kRunTask: {
+      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+      if (task && *task) (*task)();
+      return 0;
+    }
     case WM_CLOSE:
       // Alt+F4 and the like hide the panel; the program ends from the tray only.
       ::ShowWindow(window, SW_HIDE);
       return 0;
     case WM_SIZE:
-      if (self->text_)
-        ::MoveWindow(self->text_, kTextMargin, kTextMargin, LOWORD(lParam) - 2 * kTextMargin,
-                     HIWORD(lParam) - 2 * kTextMargin, TRUE);
+      if (self->onResized_) {
+        RECT client{};
+        ::GetClientRect(window, &client);
+        self->onResized_(client);
+      }
       return 0;
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      ::SetTextColor(dc, kTextColor);
-      ::SetBkColor(dc, kBackground);
-      return reinterpret_cast<LRESULT>(self->background_);
+    case WM_WINDOWPOSCHANGED: {
+      // Both ShowWindow and SetWindowPos (which shows the panel without activating it, and
+      // sends no WM_SHOWWINDOW) report a change of visibility here.
+      const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (self->onShown_ && (change->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))
+        self->onShown_((change->flags & SWP_SHOWWINDOW) != 0);
+      return ::DefWindowProcW(window, message, wParam, lParam);  // which sends WM_SIZE and WM_MOVE
     }
     case WM_DISPLAYCHANGE:
     case WM_DPICHANGED:

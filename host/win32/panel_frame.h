@@ -1,8 +1,9 @@
 #pragma once
 // The panel's own window on Windows ("Velmora", class "VelmoraPanel"): a frameless popup in
-// the topmost band, 380 × 760, created hidden, whose close request only hides it. Until the
-// page is shown in it, it holds a plain line of native text in the page's place. It tells the
-// host when the monitors, the work area or its DPI changed, so the panel is placed afresh.
+// the topmost band, 380 × 760, created hidden, whose close request only hides it; the web
+// view fills it. It tells the host when the monitors, the work area or its DPI changed, so
+// the panel is placed afresh, when its size or visibility changed, and runs tasks other
+// threads hand to the GUI thread.
 
 #include <windows.h>
 
@@ -12,11 +13,10 @@ namespace velmora::host::win32 {
 
 inline constexpr wchar_t kPanelClass[] = L"VelmoraPanel";
 inline constexpr wchar_t kPanelTitle[] = L"Velmora";
-// Where the page will be: a placeholder, not a feature.
-inline constexpr wchar_t kPlaceholderText[] = L"Velmora\n\nСтраница панели в этой сборке для Windows ещё не подключена.";
 
 // Thread contract: built, used and destroyed on the thread that runs its messages (the
-// program's main thread); onDesktopChanged runs there and must return at once.
+// program's main thread); the callbacks run there and must return at once. PostTask may be
+// called from any thread.
 class PanelFrame {
  public:
   // Creates the window, hidden. window() is nullptr when the system refused it.
@@ -27,12 +27,22 @@ class PanelFrame {
 
   [[nodiscard]] HWND window() const { return window_; }
 
+  // The client area's new rectangle after each change of size.
+  void OnResized(std::function<void(const RECT&)> onResized) { onResized_ = std::move(onResized); }
+  // The window was shown (true) or hidden (false).
+  void OnShown(std::function<void(bool)> onShown) { onShown_ = std::move(onShown); }
+
+  // Runs `task` on the window's thread; false (and the task is dropped) when the window is
+  // gone.
+  bool PostTask(std::function<void()> task);
+
  private:
   static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   std::function<void()> onDesktopChanged_;
+  std::function<void(const RECT&)> onResized_;
+  std::function<void(bool)> onShown_;
   HWND window_ = nullptr;
-  HWND text_ = nullptr;
   HBRUSH background_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/base/windows_text.h"
+#include "core/paths/paths.h"
 #include "core/paths/program_file.h"
 #include "platform/windows/known_folders.h"
 
@@ -12,8 +13,12 @@ namespace velmora::windows_platform {
 
 paths::Environment ProcessEnvironment() {
   paths::Environment env;
-  if (auto program = paths::RunningProgramFile())
-    env.exeDir = windows::Narrow(std::filesystem::path(windows::Widen(*program)).parent_path().wstring());
+  if (auto program = paths::RunningProgramFile()) {
+    const std::filesystem::path folder = std::filesystem::path(windows::Widen(*program)).parent_path();
+    env.exeDir = windows::Narrow(folder.wstring());
+    std::error_code ec;
+    env.installed = std::filesystem::exists(folder / paths::kInstalledMarker, ec);
+  }
   env.xdgDataHome = EnvironmentVariable(L"APPDATA");
   if (env.xdgDataHome.empty()) {
     if (auto roaming = KnownFolder(FOLDERID_RoamingAppData)) env.xdgDataHome = *roaming;

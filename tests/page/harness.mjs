@@ -151,6 +151,47 @@ export function emulateDesktopHost() {
   }
 }
 
+// An init script (for openPanel's `beforeLoad`) that makes the page believe it runs in the
+// Windows window (WebView2): window.chrome.webview takes each call as {id, op, args}, answered
+// here over the loopback API with a "message" event {id, answer}; the core's events arrive as
+// messages {event, payload}. postMessageWithAdditionalObjects adds the paths of the posted
+// files to the call's arguments as one list, as the host does: here each File's name inside
+// window.__dropFolder (which the test sets). Every post is recorded in window.__hostCalls.
+// Self-contained: it runs inside the page.
+export function emulateWebView2Host() {
+  const calls = (window.__hostCalls = []);
+  const target = new EventTarget();
+  const answer = (data) => target.dispatchEvent(new MessageEvent('message', { data }));
+  const post = (msg, paths) => {
+    const args = paths ? [...msg.args, paths] : msg.args;
+    calls.push({ id: msg.id, op: msg.op, args });
+    fetch('/api/call', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ op: msg.op, args }),
+    })
+      .then(async (res) => {
+        const body = await res.json();
+        answer({ id: msg.id, answer: res.ok ? [true, body.result] : [false, body.error] });
+      })
+      .catch((e) => answer({ id: msg.id, answer: [false, String(e)] }));
+  };
+  window.chrome = {
+    webview: {
+      postMessage: (msg) => post(msg, null),
+      postMessageWithAdditionalObjects: (msg, files) =>
+        post(msg, Array.from(files).map((f) => window.__dropFolder + '/' + f.name)),
+      addEventListener: (type, fn) => target.addEventListener(type, fn),
+      removeEventListener: (type, fn) => target.removeEventListener(type, fn),
+    },
+  };
+  const events = new EventSource('/api/events');
+  for (const name of ['profile:changed', 'tiles:changed', 'templates:changed', 'notify:changed']) {
+    events.addEventListener(name, (e) => answer({ event: name, payload: JSON.parse(e.data) }));
+  }
+}
+
 // Resolves once the element's text (trimmed) equals the text; fails with what it showed.
 export async function waitText(page, selector, text, timeout = 5000) {
   try {

@@ -56,6 +56,16 @@ if ! /usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1; then
   missing+=(python3-icalendar)
   echo "missing: the Python module icalendar, for the calendar export tests: install the Debian package python3-icalendar" >&2
 fi
+# The Windows build's installer, and the NuGet client that fetches the WebView2 SDK (the .NET
+# SDK is not a Debian package).
+if [[ -x scripts/windows-deps.sh ]] && scripts/windows-deps.sh --check; then
+  if ! command -v makensis >/dev/null 2>&1; then
+    missing+=(nsis)
+    echo "missing: makensis, for the Windows installer: install the Debian package nsis" >&2
+  fi
+elif ! command -v dotnet >/dev/null 2>&1; then
+  echo "note: dotnet (the .NET SDK, not from Debian) is missing: the Windows build cannot fetch the WebView2 SDK" >&2
+fi
 if [[ ! -d tests/page/node_modules/playwright-core ]]; then
   echo "missing: playwright-core, for the page tests: run scripts/setup-debian.sh --test (npm ci in tests/page)" >&2
   npm_missing=1

@@ -1,7 +1,9 @@
 // velmora.exe on a private desktop under Wine, watched from outside as a user would see it:
 // it comes up collapsed to its edge tab with its tray icon; a second copy wakes it and ends;
 // the panel is docked, topmost, and placed again when the work area changes; the hotkey
-// collapses it; the tray's "Выход" ends it.
+// collapses it; the tray's "Выход" ends it. Wine has no WebView2 runtime: the program runs
+// from a folder of its own beside the tests' loader (fake_webview2_loader.cpp), so its page
+// is set up in the fake control.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -27,12 +30,25 @@ using windows_test::PumpFor;
 using windows_test::PumpUntil;
 using windows_test::WindowRect;
 
-// The program as Wine names it: the Unix path on drive Z:.
-std::wstring programPath() {
-  std::wstring path = L"Z:" + windows::Widen(VELMORA_PROGRAM);
+// A Unix path of the build as Wine names it, on drive Z:.
+std::wstring onDriveZ(const char* unixPath) {
+  std::wstring path = L"Z:" + windows::Widen(unixPath);
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
   return path;
+}
+
+// The program copied beside the fake runtime's loader, once per run of the tests.
+std::wstring programPath() {
+  static const std::wstring copy = [] {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"velmora-fake-runtime";
+    std::filesystem::create_directories(folder);
+    const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy_file(onDriveZ(VELMORA_PROGRAM), folder / L"velmora.exe", overwrite);
+    std::filesystem::copy_file(onDriveZ(VELMORA_FAKE_LOADER), folder / L"WebView2Loader.dll", overwrite);
+    return (folder / L"velmora.exe").wstring();
+  }();
+  return copy;
 }
 
 class Copy {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/app/panel_geometry.h"
 #include "core/app/window.h"
@@ -130,6 +132,33 @@ TEST_F(PanelWindowTest, ShowingKeepsTheWindowTopmostWhereItStandsWithoutActivati
   EXPECT_FALSE(window->IsVisible());
   EXPECT_FALSE(::IsWindowVisible(frame.window()));
   ::DestroyWindow(other);
+}
+
+// The web view is hidden, and its memory lowered, with the panel: the frame reports showing
+// without activation (SetWindowPos, which sends no WM_SHOWWINDOW) and hiding, and each size.
+TEST_F(PanelWindowTest, TheFrameReportsEachShowHideAndSize) {
+  std::vector<bool> shown;
+  RECT client{};
+  frame.OnShown([&](bool visible) { shown.push_back(visible); });
+  frame.OnResized([&](const RECT& r) { client = r; });
+  auto window = found();
+  window->SetPlacement("", "right");
+  window->PanelBounds(kPanelWidth);
+  window->ShowNoActivate();
+  ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
+  window->Hide();
+  PumpUntil([&] { return shown.size() >= 2; });
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  const Bounds placed = boundsOf(frame.window());
+  EXPECT_EQ(client.right - client.left, placed.w);
+  EXPECT_EQ(client.bottom - client.top, placed.h);
+  // A task handed over from another thread runs on the window's.
+  std::atomic<DWORD> ranOn{0};
+  std::thread([&] { frame.PostTask([&] { ranOn = ::GetCurrentThreadId(); }); }).join();
+  EXPECT_TRUE(PumpUntil([&] { return ranOn.load() != 0; }));
+  EXPECT_EQ(ranOn.load(), ::GetCurrentThreadId());
+  frame.OnShown(nullptr);
+  frame.OnResized(nullptr);
 }
 
 TEST_F(PanelWindowTest, NotifyWindowStandsInTheBottomCornerOfThePanelSide) {

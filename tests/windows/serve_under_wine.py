@@ -70,9 +70,11 @@ def read_events(port, token, out):
             name = None
 
 
-def start(wine_run, prefix, exe, windows_dir):
-    """Starts browser mode; the process, its port and its token."""
-    proc = subprocess.Popen([wine_run, prefix, exe, "--serve", "--data-dir", windows_dir],
+def start(wine_run, prefix, exe, windows_dir=None):
+    """Starts browser mode (on the data folder windows_dir, or the program's own choice);
+    the process, its port and its token."""
+    data = ["--data-dir", windows_dir] if windows_dir else []
+    proc = subprocess.Popen([wine_run, prefix, exe, "--serve", *data],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     lines = queue.Queue()
     threading.Thread(target=lambda: lines.put(proc.stdout.readline()), daemon=True).start()

@@ -111,6 +111,22 @@ TEST_F(PathsTest, OverrideIsUsedWithoutProbingBesideTheProgram) {
   EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(tmp.path() / "app" / "scripts"));
 }
 
+// A copy the Windows installer put into a writable folder of the user's still keeps its data
+// in the per-user folder and never writes beside itself.
+TEST_F(PathsTest, AnInstalledCopyKeepsItsDataInTheUserFolderThoughItsFolderIsWritable) {
+  const fs::path app = tmp.path() / "Programs" / "Velmora";
+  fs::create_directories(app);
+  Environment e = env;
+  e.exeDir = paths::Utf8Of(app);
+  e.installed = true;
+  const Paths p = Paths::Resolve(e);
+  EXPECT_EQ(p.DataDir(), userDir());
+  EXPECT_EQ(p.ScriptsDir(), paths::Utf8Of(paths::PathFromUtf8(userDir()) / "scripts"));
+  EXPECT_FALSE(fs::exists(app / "data")) << "the installed copy probed its own folder";
+  e.installed = false;
+  EXPECT_EQ(Paths::Resolve(e).DataDir(), paths::Utf8Of(app / "data"));
+}
+
 TEST(IsSystemInstallTest, UsrAndOptAndEverythingBelowThem) {
   SKIP_LINUX_FOLDER_RULES();
   struct Case {
