@@ -1,8 +1,12 @@
-// fill_data_folder FOLDER: makes FOLDER/data, a data folder of years of use (5,000 running
-// tracks, 10,000 notes, 1,000 companies of the book's 33 lines, 5,000 awaited documents and
-// 1,000 vault entries), and FOLDER/config, the configuration folder that holds its vault key.
-// The program started with --data-dir FOLDER/data and XDG_CONFIG_HOME=FOLDER/config reads it
-// as its own. bench/startup_memory.sh --data measures the start on it.
+// fill_data_folder [--due-note] FOLDER: makes FOLDER/data, a data folder of years of use (5,000
+// running tracks, 10,000 notes, 1,000 companies of the book's 33 lines, 5,000 awaited documents
+// and 1,000 vault entries), and FOLDER/config, the configuration folder that holds its vault
+// key. The program started with --data-dir FOLDER/data and XDG_CONFIG_HOME=FOLDER/config reads
+// it as its own. bench/startup_memory.sh --data measures the start on it.
+//
+// With --due-note the folder holds only one track, started today, whose first step is due today
+// and notified from midnight: the morning on which the program starts with a note to show.
+// bench/notify_at_start.sh measures how soon the compact notification window comes up on it.
 
 #include <cstdio>
 #include <filesystem>
@@ -18,12 +22,35 @@
 
 using namespace velmora;
 
+namespace {
+
+void AddTrackDueToday(Store& store, Tracker& tracker, Date today) {
+  Track t;
+  t.ProfileID = 1;
+  t.Name = "Утренняя проверка";
+  t.NotifyTime = "00:00";
+  t.Active = true;
+  Step step;
+  step.Title = "Сдать отчёт";
+  step.Anchor = "start";
+  step.OffsetN = 0;
+  step.OffsetUnit = "day";
+  t.Steps.push_back(std::move(step));
+  auto id = store.SaveTrackFull(t);
+  if (!id) throw std::runtime_error(id.error().message);
+  t.ID = *id;
+  bench::Must(tracker.StartCycle(t, today), "start");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fill_data_folder FOLDER\n");
+  const bool dueNote = argc == 3 && std::string(argv[1]) == "--due-note";
+  if (argc != 2 && !dueNote) {
+    std::fprintf(stderr, "usage: fill_data_folder [--due-note] FOLDER\n");
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
+  const std::filesystem::path folder = argv[argc - 1];
   try {
     std::filesystem::create_directories(folder / "config");
     auto paths = paths::Paths::Resolve(paths::Environment{}, (folder / "data").string());
@@ -43,6 +70,12 @@ int main(int argc, char** argv) {
     // Cycles started today and yesterday, so that their steps are ahead: the start measured
     // is a working morning's, not one that opens thousands of overdue notices.
     const Date today = clock.Today();
+    if (dueNote) {
+      AddTrackDueToday(store, app->context().tracker, today);
+      app.reset();
+      bench::Must(store.Close(), "close");
+      return 0;
+    }
     bench::AddRunningTracks(store, app->context().tracker, 5000, [&](int i) { return AddDays(today, -(i % 2)); });
     for (int i = 0; i < 10000; ++i) bench::AddSampleNote(store, i);
     for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(store, i);
