@@ -2,63 +2,148 @@
 // and the edit context menu. The page's one entry script; starts once the document has been
 // parsed (a module script runs after that by itself).
 //
-// Every other part of the page is a module in PARTS, which the shell starts and keeps up to
-// date through what it exports:
-//   init()     called once at start, in PARTS order, after the bars are wired; installs the
-//              part's listeners on its fixed containers and subscribes to its own core events.
-//              May return a promise of its first render: the page is ready once every one has
-//              settled, well or not.
+// Every other part of the page is a module in PARTS, which the shell loads, starts and keeps
+// up to date through what it exports:
+//   init()     called once when the part starts; installs the part's listeners on its fixed
+//              containers and subscribes to its own core events. May return a promise of its
+//              first render: the page is ready once every part started at once has settled,
+//              well or not.
 //   render()   (optional) the profile changed: drop what is open and read anew.
 //   refresh()  (optional) the panel was shown again: read again what depends on the day,
 //              keeping any unsaved edit.
-// A part that throws or fails does not stop the shell from serving the others. A new tab is a
-// module with these exports, its section in index.html and its entry here.
+// The parts of the tab shown at start, and those without a tab, start at once, in PARTS order.
+// A tab's parts are loaded and started when the tab is first shown: until then their code is
+// neither fetched nor run, which keeps the start short and small. A part that throws or fails
+// does not stop the shell from serving the others. A new tab is a module with these exports,
+// its section in index.html and its entry here.
 
 import { announceReady } from './bridge.js';
-import { mount as mountCalendar } from './calendar.js';
 import { $, app, errToast, esc, on, toast } from './common.js';
-import * as docs from './docs.js';
-import * as home from './home.js';
-import * as notepad from './notepad.js';
-import * as notify from './notify.js';
-import * as reminders from './reminders.js';
-import * as requisites from './requisites.js';
-import * as settings from './settings.js';
-import { applyTabOrder, switchTab, wireTabBar } from './tabbar.js';
-import * as tracks from './tracks.js';
+import { applyTabOrder, shownTab, switchTab, wireTabBar } from './tabbar.js';
+import { applyTheme } from './theme.js';
 import { closeCtxMenu, closeModal, confirm, ctxMenu, hideHelpTip, prompt } from './ui.js';
-import * as vault from './vault.js';
 
-// [name for the console, module], in start order.
+// name for the console, the tab whose first showing starts the part (null: started at once;
+// 'vault': the key button of the profile bar), its module.
 var PARTS = [
-  ['home', home],
-  ['deadlines', tracks],
-  ['reminders', reminders],
-  ['docs', docs],
-  ['requisites', requisites],
-  ['notepad', notepad],
-  ['settings', settings],
-  ['notify', notify],
-  ['vault', vault],
+  part('home', 'home', function () {
+    return import('./home.js');
+  }),
+  part('deadlines', 'deadlines', function () {
+    return import('./tracks.js');
+  }),
+  part('calendar', 'deadlines', function () {
+    return import('./calendar.js').then(function (m) {
+      return { init: function () { m.mount($('deadlineCalendar')); } };
+    });
+  }),
+  part('reminders', 'deadlines', function () {
+    return import('./reminders.js');
+  }),
+  part('docs', 'docs', function () {
+    return import('./docs.js');
+  }),
+  part('requisites', 'requisites', function () {
+    return import('./requisites.js');
+  }),
+  part('notepad', 'notepad', function () {
+    return import('./notepad.js');
+  }),
+  part('settings', 'settings', function () {
+    return import('./settings.js');
+  }),
+  part('notify', null, function () {
+    return import('./notify.js');
+  }),
+  // Opened by the key button of the profile bar (see wireProfileBar).
+  part('vault', 'vault', function () {
+    return import('./vault.js');
+  }),
 ];
 
-// Calls fn of every part that exports it, in PARTS order; one part's failure does not stop
-// the others. Returns what each call returned.
-function each(fn) {
-  return PARTS.map(function (part) {
-    return run(part, fn);
+function part(name, tab, load) {
+  return { name: name, tab: tab, load: load, module: null, started: null };
+}
+
+function partNamed(name) {
+  return PARTS.find(function (p) {
+    return p.name === name;
   });
 }
 
-function run(part, fn) {
-  var m = part[1];
-  if (typeof m[fn] !== 'function') return undefined;
+// Loads and starts a part once; the promise of its module, started (settled, well or not).
+function startPart(p) {
+  if (!p.started) {
+    p.started = p.load().then(
+      function (m) {
+        p.module = m;
+        return Promise.resolve(run(p, 'init')).then(
+          function () {
+            return m;
+          },
+          function () {
+            return m;
+          }
+        );
+      },
+      function (e) {
+        console.error('Velmora: ' + p.name + ' did not load', e);
+        throw e;
+      }
+    );
+  }
+  return p.started;
+}
+
+// Starts the parts of a tab that is shown for the first time. Until they have drawn, the tab's
+// page is marked busy (for a screen reader, and for whoever waits for the tab to be usable).
+function startTab(key) {
+  var parts = PARTS.filter(function (p) {
+    return p.tab === key && !p.started;
+  });
+  if (!parts.length) return;
+  var page = document.getElementById('tab-' + key);
+  if (page) page.setAttribute('aria-busy', 'true');
+  Promise.all(
+    parts.map(function (p) {
+      return startPart(p).catch(function () {});
+    })
+  ).then(function () {
+    if (page) page.removeAttribute('aria-busy');
+  });
+}
+
+// Calls fn of every started part that exports it, in PARTS order; one part's failure does not
+// stop the others.
+function each(fn) {
+  PARTS.forEach(function (p) {
+    if (p.module) run(p, fn);
+  });
+}
+
+function run(p, fn) {
+  if (typeof p.module[fn] !== 'function') return undefined;
   try {
-    return m[fn]();
+    return p.module[fn]();
   } catch (e) {
-    console.error('Velmora: ' + part[0] + '.' + fn, e);
+    console.error('Velmora: ' + p.name + '.' + fn, e);
     return undefined;
   }
+}
+
+// The stored tab order and theme; on failure (also of an operation the core does not offer)
+// the page's own stay.
+function applyStoredLook() {
+  return Promise.resolve()
+    .then(function () {
+      return app().GetConfig();
+    })
+    .then(function (cfg) {
+      var stored = (cfg && cfg.settings) || {};
+      applyTabOrder(stored.tabOrder);
+      applyTheme(stored.theme);
+    })
+    .catch(function () {});
 }
 
 // ---- profile bar -------------------------------------------------------------------------------
@@ -135,7 +220,12 @@ function wireProfileBar() {
       app().DeleteProfile(p.id).then(renderProfiles, errToast());
     });
   });
-  // The key button belongs to the vault module, which wires it in its init.
+  // The key button opens the vault, whose module is loaded the first time.
+  $('btnVault').addEventListener('click', function () {
+    startPart(partNamed('vault')).then(function (vault) {
+      vault.openVault();
+    }, errToast());
+  });
 }
 
 // ---- top bar -------------------------------------------------------------------------------------
@@ -160,7 +250,9 @@ function wireTopBar() {
     app()
       .ReloadConfig()
       .then(function () {
-        settings.load();
+        var settings = partNamed('settings').module;
+        if (settings) settings.load();
+        else applyStoredLook();
         toast('Конфиг перечитан', 'ok');
       }, errToast());
   });
@@ -335,33 +427,24 @@ function onContextMenu(e) {
 // ---- start ---------------------------------------------------------------------------------------
 
 function start() {
-  // 1. Tabs.
-  wireTabBar();
+  // 1. Tabs. The tab shown at start starts its parts at once.
+  var first = shownTab();
+  wireTabBar(startTab);
 
-  // 2. Top bar, profile bar, the calendar view.
+  // 2. Top bar, profile bar.
   wireTopBar();
   wireProfileBar();
-  var calendarHost = $('deadlineCalendar');
-  if (calendarHost) mountCalendar(calendarHost);
 
   // 3. Profiles. What the first render waits for is collected in `booting`.
   var booting = [renderProfiles()];
 
-  // 4. The parts, in their order.
-  booting = booting.concat(each('init'));
+  // 4. The parts of the first tab and those without a tab, in their order.
+  PARTS.forEach(function (p) {
+    if (p.tab === null || p.tab === first) booting.push(startPart(p));
+  });
 
-  // 5. The stored tab order; on failure (also of an operation the core does not offer) the
-  //    page order stays.
-  booting.push(
-    Promise.resolve()
-      .then(function () {
-        return app().GetConfig();
-      })
-      .then(function (cfg) {
-        applyTabOrder(cfg && cfg.settings ? cfg.settings.tabOrder : null);
-      })
-      .catch(function () {})
-  );
+  // 5. The stored tab order and theme.
+  booting.push(applyStoredLook());
 
   // 6. The core's events.
   on('profile:changed', onProfileChanged);

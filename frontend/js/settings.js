@@ -1,6 +1,6 @@
 // Settings tab (key "settings"). `init` wires the controls and ends with `load`; `load` reads
 // the settings and applies the stored theme (the shell calls it again after the config file is
-// reread); `applyTheme` switches the page's colour scheme.
+// reread).
 //
 // Most controls take effect only with "Сохранить настройки" (the daily backup switch too); the
 // tab order, the vault lock, the calendar update and the backup buttons act at once.
@@ -8,21 +8,13 @@
 import { $, app, errToast, esc, fmtDate, on, takeDownload, toast } from './common.js';
 import { initSettings as initScreening } from './screening.js';
 import { TAB_LABELS, applyTabOrder } from './tabbar.js';
+import { applyTheme, themeKey } from './theme.js';
 import { ask } from './ui.js';
 import { disableDialog, setPasswordDialog } from './vault.js';
 // The production calendar from a file, for workstations without the network.
 import { importCalendarFile } from './calendar.js';
 
-var THEMES = ['dark', 'light', 'gold', 'emerald', 'sunset'];
-
 var tabOrder = []; // the current tab order, stored as soon as it changes
-
-export function applyTheme(key) {
-  var theme = THEMES.indexOf(key) >= 0 ? key : 'dark';
-  document.body.setAttribute('data-theme', theme);
-  // Native controls (menus, scroll bars, date inputs) follow the scheme of the root.
-  document.documentElement.style.colorScheme = theme === 'light' ? 'light' : 'dark';
-}
 
 function rowOf(el) {
   return el.closest('.set-row');
@@ -108,7 +100,7 @@ export function load() {
     .GetSettings()
     .then(function (view) {
       view = view || {};
-      $('setTheme').value = THEMES.indexOf(view.theme) >= 0 ? view.theme : 'dark';
+      $('setTheme').value = themeKey(view.theme);
       $('setTabOpen').value = view.tabOpen || 'edge';
       if (!$('setTabOpen').value) $('setTabOpen').value = 'edge';
       $('setTabPos').value = view.tabPos || 'center';

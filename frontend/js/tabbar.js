@@ -9,6 +9,8 @@ export const TAB_LABELS = {
   settings: 'Настройки ⚙',
 };
 
+var onShown = function () {}; // the shell's: starts a tab's parts when it is first shown
+
 function tabBar() {
   return document.querySelector('nav.tabs');
 }
@@ -29,6 +31,13 @@ export function switchTab(key) {
   document.querySelectorAll('#content > .tab-page').forEach(function (s) {
     s.classList.toggle('active', s.id === 'tab-' + key);
   });
+  onShown(key);
+}
+
+// The key of the tab shown.
+export function shownTab() {
+  var shown = tabBar().querySelector('.tab.active');
+  return shown ? shown.dataset.tab : 'home';
 }
 
 // Roles and ties between each tab and its page, for a screen reader.
@@ -42,8 +51,7 @@ function markTabs() {
     page.setAttribute('role', 'tabpanel');
     page.setAttribute('aria-labelledby', b.id);
   });
-  var shown = tabBar().querySelector('.tab.active');
-  switchTab(shown ? shown.dataset.tab : 'home');
+  switchTab(shownTab());
 }
 
 function onTabKey(e) {
@@ -75,8 +83,10 @@ export function applyTabOrder(order) {
   });
 }
 
-// Shows the tab whose button is clicked; installed once by the shell.
-export function wireTabBar() {
+// Shows the tab whose button is clicked; installed once by the shell. `shown(key)` is called
+// whenever a tab is shown, the first one included.
+export function wireTabBar(shown) {
+  onShown = shown;
   markTabs();
   tabBar().addEventListener('click', function (e) {
     var b = e.target.closest('.tab');

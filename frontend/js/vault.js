@@ -1,6 +1,7 @@
-// The password vault: the dialog behind the key button of the profile bar (#btnVault), with
-// the unlock prompt that comes first when a lock password is set, and the two dialogs that
-// the settings tab's lock switch opens (`setPasswordDialog`, `disableDialog`).
+// The password vault: the dialog behind the key button of the profile bar (#btnVault, whose
+// click the shell hands to `openVault`, loading this module the first time), with the unlock prompt
+// that comes first when a lock password is set, and the two dialogs that the settings tab's
+// lock switch opens (`setPasswordDialog`, `disableDialog`).
 //
 // The modal layer holds one box at a time, so a confirmation replaces the vault's box; the
 // vault is drawn again afterwards without asking for the lock password a second time.
@@ -42,7 +43,7 @@ function errLine(box, text) {
 
 // ---- opening -------------------------------------------------------------------------------
 
-function openVault() {
+export function openVault() {
   app()
     .VaultLockEnabled()
     .then(function (locked) {
@@ -519,7 +520,6 @@ export function setPasswordDialog() {
 // ---- start ---------------------------------------------------------------------------------
 
 export function init() {
-  $('btnVault').addEventListener('click', openVault);
   on('vault:changed', function () {
     reload();
   });

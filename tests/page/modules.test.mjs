@@ -47,10 +47,63 @@ test('the page loads one script, the shell, as a module', () => {
   assert.doesNotMatch(html, /\son[a-z]+=/);
 });
 
-test('every module is preloaded, so that the page asks for them all at once', () => {
+// Static imports of a file: named, namespace and bare.
+function staticImportsOf(text) {
+  return [...codeOfImports(text).matchAll(/^(?:import|export) (?:[^;]*? from )?'([^']+)';/gm)].map((m) => m[1]);
+}
+// Import lines keep their strings; only comments go.
+function codeOfImports(text) {
+  return text.replace(/\/\/[^\n]*/g, '');
+}
+// A module named by an import in the module `importer`, as the page's files name it
+// ("js/x.js", "ops.js").
+function resolved(importer, from) {
+  return normalize(join(importer, '..', from)).replace(/\\/g, '/');
+}
+
+// Every module reachable from `roots` by static imports.
+function closure(roots) {
+  const seen = new Set(roots);
+  const todo = [...roots];
+  while (todo.length) {
+    const file = todo.pop();
+    // ops.js, the table of the core's operations, is made by the program and imports nothing.
+    const text = source[file.replace(/^js\//, '')];
+    if (text === undefined) continue;
+    for (const from of staticImportsOf(text)) {
+      const target = resolved(file, from);
+      if (!seen.has(target)) {
+        seen.add(target);
+        todo.push(target);
+      }
+    }
+  }
+  return seen;
+}
+
+// The shell's parts: [tab that starts it or null, module], from its PARTS table.
+function partsOfShell() {
+  return [...source['main.js'].matchAll(/part\('\w+', (null|'(\w+)'), function \(\) \{\s*return import\('([^']+)'\)/g)].map(
+    (m) => [m[2] || null, resolved('js/main.js', m[3])]
+  );
+}
+
+test('what the first tab needs is preloaded, and only that: the other tabs load when first shown', () => {
   const html = readFileSync(join(FRONTEND, 'index.html'), 'utf8');
   const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
-  assert.deepEqual(preloaded.sort(), ['ops.js', ...files.map((f) => `js/${f}`)].sort());
+  const firstTab = html.match(/class="tab active"[^>]*data-tab="(\w+)"|data-tab="(\w+)"[^>]*class="tab active"/);
+  assert.ok(firstTab, 'no tab is shown at start');
+  const parts = partsOfShell();
+  assert.ok(parts.length >= 8, 'the PARTS table was not read');
+  const startedAtOnce = parts.filter(([tab]) => tab === null || tab === (firstTab[1] || firstTab[2])).map(([, m]) => m);
+  const atStart = closure(['js/main.js', ...startedAtOnce]);
+  assert.deepEqual(preloaded.sort(), [...atStart].sort());
+  // Every module is loaded by then or by a part started later.
+  const reachable = closure(['js/main.js', ...parts.map(([, m]) => m)]);
+  for (const file of files) assert.ok(reachable.has(`js/${file}`), `nothing loads js/${file}`);
+  // The tabs' own modules are not among the first ones.
+  for (const later of ['js/tracks.js', 'js/docs.js', 'js/requisites.js', 'js/notepad.js', 'js/settings.js', 'js/vault.js'])
+    assert.ok(!atStart.has(later), `${later} is loaded at start`);
 });
 
 test('every named import is exported by the file it names', () => {

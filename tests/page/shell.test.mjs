@@ -119,8 +119,8 @@ describe('page shell', () => {
           scheme: getComputedStyle(document.documentElement).colorScheme,
         };
       });
-    // The settings module's own function; the page's modules hang nothing on a global.
-    const apply = (key) => page.evaluate((k) => import('/js/settings.js').then((m) => m.applyTheme(k)), key);
+    // The theme module's own function; the page's modules hang nothing on a global.
+    const apply = (key) => page.evaluate((k) => import('/js/theme.js').then((m) => m.applyTheme(k)), key);
 
     await apply('light');
     assert.deepEqual(await look(), {

@@ -40,6 +40,8 @@ describe('vault dialog', () => {
     page = await openPanel(browser, app);
     await page.click('#btnVault');
     await waitText(page, '#overlay .vault-top h3', '🔑 Пароли');
+    // The box is drawn first and the list when the core has answered.
+    await page.waitForFunction(() => document.querySelectorAll('#overlay .vault-res').length === 2);
     assert.deepEqual(await page.locator('#overlay .vault-res').allTextContents(), ['ФНС ' + HOSTILE, 'Банк']);
 
     const card = page.locator('#overlay .vault-card').first();
@@ -317,6 +319,8 @@ describe('settings tab', () => {
   test('the theme is a preview until saved, and the calendar status warns of a missing year', async () => {
     page = await openPanel(browser, app);
     await page.click('.tab[data-tab="settings"]');
+    // The tab's module is loaded when the tab is first shown; its controls are live once it has drawn.
+    await page.waitForSelector('#tab-settings:not([aria-busy])');
     await page.selectOption('#setTheme', 'light');
     assert.equal(await page.evaluate(() => document.body.dataset.theme), 'light');
     assert.equal((await call(app, 'GetSettings')).theme, 'dark');
