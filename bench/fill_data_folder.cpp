@@ -1,12 +1,16 @@
-// fill_data_folder [--due-note] FOLDER: makes FOLDER/data, a data folder of years of use (5,000
-// running tracks, 10,000 notes, 1,000 companies of the book's 33 lines, 5,000 awaited documents
-// and 1,000 vault entries), and FOLDER/config, the configuration folder that holds its vault
-// key. The program started with --data-dir FOLDER/data and XDG_CONFIG_HOME=FOLDER/config reads
-// it as its own. bench/startup_memory.sh --data measures the start on it.
+// fill_data_folder [--empty | --due-note] FOLDER: makes FOLDER/data, a data folder of years of
+// use (5,000 running tracks, 10,000 notes, 1,000 companies of the book's 33 lines, 5,000 awaited
+// documents and 1,000 vault entries), and FOLDER/config, the configuration folder that holds
+// its vault key. The program started with --data-dir FOLDER/data and XDG_CONFIG_HOME=
+// FOLDER/config reads it as its own. The folder has been started once, as the program would
+// have started it. bench/startup_memory.sh measures the start on it.
 //
-// With --due-note the folder holds only one track, started today, whose first step is due today
-// and notified from midnight: the morning on which the program starts with a note to show.
-// bench/notify_at_start.sh measures how soon the compact notification window comes up on it.
+// With --empty the folder holds no records: the same folder on the first day of use, made the
+// same way, for bench/startup_memory.sh to compare with.
+// With --due-note it holds only one track, started today, whose first step is due today and
+// notified from midnight: the morning on which the program starts with a note to show; it has
+// never been started, so that the note is still to be shown. bench/notify_at_start.sh measures
+// how soon the compact notification window comes up on it.
 
 #include <cstdio>
 #include <filesystem>
@@ -45,9 +49,9 @@ void AddTrackDueToday(Store& store, Tracker& tracker, Date today) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool dueNote = argc == 3 && std::string(argv[1]) == "--due-note";
-  if (argc != 2 && !dueNote) {
-    std::fprintf(stderr, "usage: fill_data_folder [--due-note] FOLDER\n");
+  const std::string mode = argc == 3 ? argv[1] : "";
+  if (argc < 2 || argc > 3 || (argc == 3 && mode != "--empty" && mode != "--due-note")) {
+    std::fprintf(stderr, "usage: fill_data_folder [--empty | --due-note] FOLDER\n");
     return 2;
   }
   const std::filesystem::path folder = argv[argc - 1];
@@ -70,17 +74,19 @@ int main(int argc, char** argv) {
     // Cycles started today and yesterday, so that their steps are ahead: the start measured
     // is a working morning's, not one that opens thousands of overdue notices.
     const Date today = clock.Today();
-    if (dueNote) {
+    if (mode == "--due-note") {
       AddTrackDueToday(store, app->context().tracker, today);
       app.reset();
       bench::Must(store.Close(), "close");
       return 0;
     }
-    bench::AddRunningTracks(store, app->context().tracker, 5000, [&](int i) { return AddDays(today, -(i % 2)); });
-    for (int i = 0; i < 10000; ++i) bench::AddSampleNote(store, i);
-    for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(store, i);
-    for (int i = 0; i < 5000; ++i) bench::AddSampleDoc(store, i);
-    for (int i = 0; i < 1000; ++i) bench::AddSampleVaultEntry(store, i);
+    if (mode != "--empty") {
+      bench::AddRunningTracks(store, app->context().tracker, 5000, [&](int i) { return AddDays(today, -(i % 2)); });
+      for (int i = 0; i < 10000; ++i) bench::AddSampleNote(store, i);
+      for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(store, i);
+      for (int i = 0; i < 5000; ++i) bench::AddSampleDoc(store, i);
+      for (int i = 0; i < 1000; ++i) bench::AddSampleVaultEntry(store, i);
+    }
     // Started once, as the program would be, so that its one-time work on a folder (plans
     // recounted for the calendar's rules) is done here and not in every measured start.
     app->Start();

@@ -12,10 +12,13 @@
 #          SETTLE seconds (default 3) after ready.
 # and prints the medians, then the panel's ratios to the bare window with the same WebKit
 # settings and to the bare window with WebKit's defaults (the effect of the settings chosen).
+# The panel starts as on any working day: on an empty data folder that it has started before
+# (bench/fill_data_folder.cpp --empty), made once into BUILD_DIR/bench-empty and copied before
+# each run. The row "Velmora (new folder)" is the first start after installing, which also
+# creates the folder and its databases.
 # With --data the panel is also started on a data folder of years of use (5,000 tracks, 10,000
-# notes, 1,000 companies, 5,000 documents, 1,000 vault entries; bench/fill_data_folder.cpp),
-# made once into BUILD_DIR/bench-data and copied before each run, and its ratio to the empty
-# folder is printed.
+# notes, 1,000 companies, 5,000 documents, 1,000 vault entries), made the same way into
+# BUILD_DIR/bench-data, and its ratio to the empty folder is printed.
 #
 # Uses the binaries of BUILD_DIR (default build/default); build them first:
 #   cmake --build --preset default --target velmora bare_webview fill_data_folder
@@ -41,13 +44,19 @@ for bin in "$velmora" "$bare"; do
 done
 work="$WITH_DESKTOP_TMP/bench"
 mkdir -p "$work"
+# made_once FOLDER [OPTION]: FOLDER, made by fill_data_folder unless an earlier run made it.
+made_once() {
+  if [[ ! -e "$1/.complete" ]]; then
+    echo "making the data folder $1 once ..." >&2
+    rm -rf "$1"
+    "$build/bench/fill_data_folder" "${@:2}" "$1"
+    touch "$1/.complete"
+  fi
+}
+empty="$build/bench-empty"
+made_once "$empty" --empty
 filled="$build/bench-data"
-if ((large)) && [[ ! -e "$filled/.complete" ]]; then
-  echo "making the large data folder once into $filled ..." >&2
-  rm -rf "$filled"
-  "$build/bench/fill_data_folder" "$filled"
-  touch "$filled/.complete"
-fi
+((large)) && made_once "$filled"
 
 # shellcheck source=bench/processes.sh
 source "$root/bench/processes.sh"
@@ -98,26 +107,29 @@ measure() {
   echo "$((ready_at - t0)) $pss $procs"
 }
 
+# start_on FOLDER NAME: measures the panel on a copy of FOLDER (made by fill_data_folder).
+start_on() {
+  rm -rf "$work/$2"
+  cp -a "$1" "$work/$2"
+  XDG_CONFIG_HOME="$work/$2/config" VELMORA_REPORT_READY=1 measure "$2" "$velmora" --data-dir "$work/$2/data"
+}
+
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
 
 declare -A ready pss procs
-programs=("bare (WebKit defaults)" "bare (panel settings)" "Velmora")
+programs=("bare (WebKit defaults)" "bare (panel settings)" "Velmora (new folder)" "Velmora")
 ((large)) && programs+=("Velmora (large folder)")
 for ((i = 1; i <= runs; i++)); do
   for p in "${programs[@]}"; do
     case "$p" in
       "bare (WebKit defaults)") result=$(measure bare-default "$bare") ;;
       "bare (panel settings)") result=$(measure bare-tuned "$bare" --tuned) ;;
-      Velmora)
-        rm -rf "$work/data"
-        result=$(VELMORA_REPORT_READY=1 measure velmora "$velmora" --data-dir "$work/data")
+      "Velmora (new folder)")
+        rm -rf "$work/new"
+        result=$(VELMORA_REPORT_READY=1 measure velmora-new "$velmora" --data-dir "$work/new")
         ;;
-      "Velmora (large folder)")
-        rm -rf "$work/large"
-        cp -a "$filled" "$work/large"
-        result=$(XDG_CONFIG_HOME="$work/large/config" VELMORA_REPORT_READY=1 \
-          measure velmora-large "$velmora" --data-dir "$work/large/data")
-        ;;
+      Velmora) result=$(start_on "$empty" velmora) ;;
+      "Velmora (large folder)") result=$(start_on "$filled" velmora-large) ;;
     esac
     read -r r m n <<<"$result"
     ready[$p]+="$r "
