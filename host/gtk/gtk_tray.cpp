@@ -13,7 +13,7 @@ namespace velmora::gtk {
 struct GtkTray::State {
   host::WorkerPool* pool = nullptr;
   AppIndicator* indicator = nullptr;  // main thread; null once removed
-  GtkWidget* menu = nullptr;
+  GtkWidget* menu = nullptr;  // a reference of our own: the indicator drops its one when freed
   std::vector<host::TrayMenuEntry> entries;
   std::atomic<bool> stopped{false};
 
@@ -23,6 +23,7 @@ struct GtkTray::State {
     g_object_unref(indicator);
     indicator = nullptr;
     gtk_widget_destroy(menu);
+    g_object_unref(menu);
     menu = nullptr;
   }
 };
@@ -46,7 +47,7 @@ GtkTray::GtkTray(const std::string& iconPath, std::vector<host::TrayMenuEntry> m
   State* s = state_.get();
   s->pool = &pool;
   s->entries = std::move(menu);
-  s->menu = gtk_menu_new();
+  s->menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
   GtkWidget* first = nullptr;
   for (std::size_t i = 0; i < s->entries.size(); ++i) {
     const std::string& title = s->entries[i].title;

@@ -108,10 +108,12 @@ TEST_F(DesktopTest, SecondCopySignalsTheFirstShowsItsMessageAndEnds) {
   EXPECT_FALSE(fs::exists(otherData)) << "the second copy made a data folder";
   EXPECT_FALSE(first->Wait(100ms).has_value());
 
-  // SIGTERM ends the first copy cleanly.
+  // SIGTERM ends the first copy cleanly: taking down the tray, the tab and the window touches
+  // nothing already freed (GTK says so on the error stream).
   const auto firstCode = first->Terminate(20s);
   ASSERT_TRUE(firstCode.has_value());
   EXPECT_EQ(*firstCode, 0) << output("first");
+  EXPECT_EQ(output("first").find("CRITICAL"), std::string::npos) << output("first");
 }
 
 // One program per data folder: browser mode on the folder of a running desktop copy ends at
