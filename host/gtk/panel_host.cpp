@@ -19,6 +19,21 @@ constexpr std::string_view kUriListTarget = "text/uri-list";
 // Opaque #12141C, the page's own background, so that nothing flashes while it loads.
 constexpr GdkRGBA kBackground{18.0 / 255.0, 20.0 / 255.0, 28.0 / 255.0, 1.0};
 
+// The page's font list names Windows' UI fonts first. Linux has none of them, and WebKitGTK
+// asks fontconfig for every family it lacks before it reaches one it has, which held the
+// page's scripts back by 60 to 100 ms at start. Here the page gets its own list without the
+// families Linux never has, as a user style sheet, which outranks the page's.
+constexpr const char* kLinuxFontList =
+    "body { font-family: Inter, \"Noto Sans\", \"DejaVu Sans\", \"Velmora Symbols\", \"Noto Color Emoji\", "
+    "system-ui, sans-serif !important; }";
+
+void useLinuxFonts(WebKitWebView* view) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      kLinuxFontList, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 void paintBackground(GtkWidget* window) {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: #12141C; }", -1, nullptr);
@@ -77,6 +92,7 @@ PanelHost::PanelHost(const host::AssetRouter& assets, OperationTable& ops, Panel
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   webkit_web_view_set_background_color(view_, &kBackground);
+  useLinuxFonts(view_);
   bridge_ = std::make_unique<NativeBridge>(view_, ops, pool_);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);

@@ -123,8 +123,16 @@ TEST_F(SymbolsTest, DateFieldsShowDayMonthYearUnderAnEnglishLocale) {
     function pad(n) { return (n < 10 ? '0' : '') + n; }
     var now = new Date(), today = pad(now.getDate()) + '.' + pad(now.getMonth() + 1) + '.' + now.getFullYear();
     var out = { today: today, engineSays: now.toLocaleDateString() };
-    document.getElementById('btnNewDoc').click();
-    setTimeout(function () {
+    // The documents tab loads its module when first shown.
+    document.querySelector('.tab[data-tab="docs"]').click();
+    var waits = 0;
+    (function whenDocsReady() {
+      if (document.getElementById('tab-docs').hasAttribute('aria-busy') && ++waits < 100)
+        return setTimeout(whenDocsReady, 50);
+      document.getElementById('btnNewDoc').click();
+      setTimeout(afterOpening, 300);
+    })();
+    function afterOpening() {
       var field = document.querySelector('#overlay .modal [data-f="date"]');
       out.docType = field ? field.type : null;
       out.docShown = field ? field.value : null;
@@ -150,7 +158,7 @@ TEST_F(SymbolsTest, DateFieldsShowDayMonthYearUnderAnEnglishLocale) {
           }, 50);
         })();
       }).catch(function (e) { done({ failure: String(e && e.stack || e) }); });
-    }, 300);
+    }
   )");
   ASSERT_TRUE(out) << out.error().message;
   ASSERT_FALSE(out->contains("failure")) << out->dump(2);
