@@ -112,6 +112,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 # gio opens files and folders, xdg-user-dirs names the user's folders.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-bin, xdg-user-dirs")
+# The page's fonts on Linux: Inter for the text, and the colour emoji that the buttons, tiles and
+# cards use as icons (without it they show as empty boxes).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter, fonts-noto-color-emoji")
 # Tiles may run Python scripts.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

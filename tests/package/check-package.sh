@@ -84,7 +84,12 @@ case "$step" in
     for need in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0 libglib2.0-bin xdg-user-dirs; do
       grep -qE "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
     done
-    echo "layout, modes, icons, compression and Depends are right"
+    # Recommends: the fonts the page draws its text and icons with.
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for need in fonts-inter fonts-noto-color-emoji; do
+      grep -qE "(^|, )$need( |,|$)" <<<"$recommends" || fail "Recommends lacks $need: $recommends"
+    done
+    echo "layout, modes, icons, compression, Depends and Recommends are right"
     ;;
 
   lintian)
