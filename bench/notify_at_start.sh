@@ -44,7 +44,8 @@ shown_compact() {
   return 1
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
+# shellcheck source=bench/median.sh
+source "$root/bench/median.sh"
 
 times=()
 for ((i = 1; i <= runs; i++)); do

@@ -56,7 +56,8 @@ exit_ms() {
 # Wine shows the Linux root as drive Z:.
 winepath_dir() { echo "Z:${1//\//\\}"; }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
+# shellcheck source=bench/median.sh
+source "$root/bench/median.sh"
 
 # The prefix is made once, outside the figures, and its server kept running as it would be
 # on a desktop that has started a Windows program before.

@@ -114,7 +114,8 @@ start_on() {
   XDG_CONFIG_HOME="$work/$2/config" VELMORA_REPORT_READY=1 measure "$2" "$velmora" --data-dir "$work/$2/data"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2] + a[NR/2+1]) / 2)}'; }
+# shellcheck source=bench/median.sh
+source "$root/bench/median.sh"
 
 declare -A ready pss procs
 programs=("bare (WebKit defaults)" "bare (panel settings)" "Velmora (new folder)" "Velmora")
