@@ -372,18 +372,25 @@ function importClients() {
 }
 
 // While a batch runs its button waits and the line under it says how far the check has come.
+// Progress travels apart from the call's answer and can come after it: a late one must not
+// bring the line back once the batch has ended.
+var batchRunning = false;
+
 function batchCheck() {
   var button = $('btnScreenBatch');
   button.disabled = true;
+  batchRunning = true;
   return fileOp('.csv,text/csv', 'BatchCheckFile', 'BatchCheckData', function (shown) {
     savedToast(shown, 'Отчёт сохраняется', 'Отчёт сохранён: ');
   }).finally(function () {
+    batchRunning = false;
     button.disabled = false;
     $('screenBatchProgress').hidden = true;
   });
 }
 
 function showBatchProgress(checked, total) {
+  if (!batchRunning) return;
   var line = $('screenBatchProgress');
   line.hidden = false;
   line.textContent = 'Пакетная проверка: ' + checked.toLocaleString('ru-RU') + ' из ' + total.toLocaleString('ru-RU') + ' ' +

@@ -148,5 +148,8 @@ describe('screening on the home tab', () => {
     const progress = await page.evaluate(() => window.__progress);
     assert.ok(progress.some((t) => /^Пакетная проверка: 1\s000 из 2\s501 клиента$/.test(t)), progress.join(' | '));
     assert.ok(await page.$eval('#screenBatchProgress', (el) => el.hidden), 'the line goes when the batch ends');
+    // Progress travels apart from the answer: one that comes late must not bring the line back.
+    await page.evaluate(() => window.Velmora.__dispatch('screening:progress', [2500, 2501]));
+    assert.ok(await page.$eval('#screenBatchProgress', (el) => el.hidden), 'a late progress event is ignored');
   });
 });
