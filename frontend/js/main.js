@@ -96,20 +96,27 @@ function startPart(p) {
 }
 
 // Starts the parts of a tab that is shown for the first time. Until they have drawn, the tab's
-// page is marked busy (for a screen reader, and for whoever waits for the tab to be usable).
+// page is marked busy (for a screen reader, and for whoever waits for the tab to be usable)
+// and inert: its buttons have no handlers yet, and a click on one would be lost.
 function startTab(key) {
   var parts = PARTS.filter(function (p) {
     return p.tab === key && !p.started;
   });
   if (!parts.length) return;
   var page = document.getElementById('tab-' + key);
-  if (page) page.setAttribute('aria-busy', 'true');
+  if (page) {
+    page.setAttribute('aria-busy', 'true');
+    page.inert = true;
+  }
   Promise.all(
     parts.map(function (p) {
       return startPart(p).catch(function () {});
     })
   ).then(function () {
-    if (page) page.removeAttribute('aria-busy');
+    if (page) {
+      page.removeAttribute('aria-busy');
+      page.inert = false;
+    }
   });
 }
 

@@ -436,6 +436,7 @@ describe('accessibility', () => {
     const found = [];
     for (const tab of ['home', 'deadlines', 'docs', 'requisites', 'notepad', 'settings']) {
       await page.click(`.tab[data-tab="${tab}"]`);
+      await page.locator(`#tab-${tab}:not([aria-busy])`).waitFor();
       await page.waitForTimeout(200);
       found.push(...(await page.evaluate((name) => {
         const out = [];

@@ -10,8 +10,8 @@ import { call, emulateDesktopHost, launchBrowser, openPanel, startVelmora, toast
 // The state of the counterparty card after typing the text.
 async function typeQuery(page, text) {
   await page.fill('#egrulInput', text);
-  // The hint is set after the core's answer; wait until it stops changing.
-  await page.waitForTimeout(150);
+  // Typing clears the hint; a number's hint comes back with the core's answer.
+  if (/^[0-9]+$/.test(text.trim())) await page.waitForFunction(() => document.getElementById('egrulHint').textContent !== '');
   return page.evaluate(() => ({
     hint: document.getElementById('egrulHint').textContent,
     hintClass: document.getElementById('egrulHint').className,
@@ -228,7 +228,7 @@ describe('home tab', () => {
       // Enter on a focused tile opens it, as the double click does.
       await tile.focus();
       await page.keyboard.press('Enter');
-      await page.waitForTimeout(100);
+      for (let i = 0; i < 50 && opened.length < 2; i++) await page.waitForTimeout(100);
       assert.deepEqual(opened, [id, id]);
       assert.equal(await page.locator('.ctx-menu').count(), 0);
     } finally {
