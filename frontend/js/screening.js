@@ -222,13 +222,16 @@ export function showJournal() {
     $('screenTo').classList.toggle('invalid', to === null);
     return from === null || to === null ? null : { from: from, to: to };
   }
+  // Leaving one field and changing the other asks twice; only the last answer is drawn.
+  var asked = 0;
   function draw() {
     var r = range();
     if (!r) return Promise.resolve();
+    var seq = ++asked;
     return app()
       .ScreeningJournal(r.from, r.to)
       .then(function (checks) {
-        $('screenJournal').innerHTML = journalRows(checks || []);
+        if (seq === asked) $('screenJournal').innerHTML = journalRows(checks || []);
       }, errToast());
   }
   m.box.addEventListener('change', draw);

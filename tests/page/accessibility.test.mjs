@@ -304,7 +304,8 @@ describe('accessibility', () => {
       'settings true tab-settings', 'home true tab-home', 'settings true tab-settings',
     ]);
     assert.equal(await page.locator('#tab-settings').getAttribute('aria-labelledby'), 'tabBtn-settings');
-    // Tab leaves the bar for the page, Shift+Tab comes back to the shown tab.
+    // Tab leaves the bar for the page once it has drawn, Shift+Tab comes back to the shown tab.
+    await page.locator('#tab-settings:not([aria-busy])').waitFor();
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => !!document.activeElement.closest('#tab-settings')), true);
     await page.keyboard.press('Shift+Tab');

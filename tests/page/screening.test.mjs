@@ -119,10 +119,28 @@ describe('screening on the home tab', () => {
     await page.fill('#screenFrom', '31.02.2026');
     await page.dispatchEvent('#screenFrom', 'change');
     assert.ok(await page.$eval('#screenFrom', (el) => el.classList.contains('invalid')));
-    await page.fill('#screenFrom', '01.01.2000');
-    await page.fill('#screenTo', '01.01.2001');
-    await page.dispatchEvent('#screenTo', 'change');
-    await waitText(page, '#screenJournal', 'проверок за эти дни нет');
+    // Leaving the first field asks for everything since 2000; that answer is held back until
+    // after the answer for the whole range, and must not replace it.
+    let held = false;
+    await page.route('**/api/call', async (route) => {
+      const call = route.request().postDataJSON();
+      if (!held && call?.op === 'ScreeningJournal' && call.args?.[0] === '2000-01-01' && !call.args?.[1]) {
+        held = true;
+        await new Promise((r) => setTimeout(r, 800));
+      }
+      await route.continue();
+    });
+    try {
+      await page.fill('#screenFrom', '01.01.2000');
+      await page.fill('#screenTo', '01.01.2001');
+      await page.dispatchEvent('#screenTo', 'change');
+      await waitText(page, '#screenJournal', 'проверок за эти дни нет');
+      await page.waitForTimeout(1000);
+      assert.ok(held, 'leaving the first field asked for the journal');
+      assert.match(await page.textContent('#screenJournal'), /проверок за эти дни нет/);
+    } finally {
+      await page.unroute('**/api/call');
+    }
     assert.ok(!(await page.$eval('#screenFrom', (el) => el.classList.contains('invalid'))));
     await page.click('[data-act="close"]');
   });
