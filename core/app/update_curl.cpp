@@ -34,7 +34,6 @@ class CurlUpdateSource final : public UpdateSource {
   }
 
  private:
-  HttpsLibrary library_;
   UpdateOptions options_;
 };
 

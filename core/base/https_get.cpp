@@ -34,17 +34,20 @@ struct BodySink {
   }
 };
 
+// libcurl's global state, set up once and taken down at exit.
+struct LibraryState {
+  LibraryState() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ~LibraryState() { curl_global_cleanup(); }
+  LibraryState(const LibraryState&) = delete;
+  LibraryState& operator=(const LibraryState&) = delete;
+};
+
 }  // namespace
 
-HttpsLibrary::HttpsLibrary() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-}
-
-HttpsLibrary::~HttpsLibrary() {
-  curl_global_cleanup();
-}
-
 Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options) {
+  // The TLS library's set-up costs the start a millisecond and half a megabyte, and most
+  // days the first request comes long after it.
+  static const LibraryState library;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return Fail(curl_easy_strerror(CURLE_FAILED_INIT));
   CURL* h = easy.get();

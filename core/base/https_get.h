@@ -24,20 +24,10 @@ struct HttpsAnswer {
   bool TooLong = false;  // the body was longer than MaxBody; the transfer was stopped there
 };
 
-// Keeps the HTTP library's global state up while it exists (reference-counted by libcurl;
-// nothing to keep for WinHTTP). A client
-// holds one for its whole life, so that requests never set the library up or take it down.
-class HttpsLibrary {
- public:
-  HttpsLibrary();
-  ~HttpsLibrary();
-  HttpsLibrary(const HttpsLibrary&) = delete;
-  HttpsLibrary& operator=(const HttpsLibrary&) = delete;
-};
-
 // GETs the address (a complete https URL). The answer whatever its status; an error only for a
-// transport failure, worded by the library. Thread contract: any thread, several at once, while an
-// HttpsLibrary exists; blocks for at most the time limit.
+// transport failure, worded by the library. The library's global state is set up by the first
+// request, not at start. Thread contract: any thread, several at once; blocks for at most the
+// time limit.
 Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options);
 
 // The scheme of a well-formed absolute URL, in lower case; the library's text when the URL

@@ -52,9 +52,6 @@ Result<Parts> crack(const std::string& url) {
 
 }  // namespace
 
-HttpsLibrary::HttpsLibrary() = default;
-HttpsLibrary::~HttpsLibrary() = default;
-
 Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options) {
   // WinHTTP trusts the system's store only; a file of authorities would need a chain check of
   // our own on every redirect. Refused rather than trusted less.

@@ -36,7 +36,6 @@ class CurlXMLCalendarClient final : public XMLCalendarClient {
     return url;
   }
 
-  HttpsLibrary library_;
   XMLCalendarOptions options_;
 };
 
