@@ -26,6 +26,7 @@ void HotkeyControl::applyHotkey(const std::string& text) {
     return;
   }
   registered_ = true;
+  logging::Infof("горячая клавиша {} назначена", Quote(text));
 }
 
 void HotkeyControl::Stop() {

@@ -184,6 +184,12 @@ class ShellTest : public ::testing::Test {
   void waitCollapsed(ChildProcess& p) {
     ASSERT_TRUE(WaitUntil([&] { return collapsed(p.pid()); }, 30s)) << "never collapsed to its tab:\n" << output();
   }
+  // Waits until the program holds its hotkey: it takes it after the panel has collapsed, and
+  // a key pressed before that goes elsewhere.
+  void waitHotkey(const std::string& text) {
+    const std::string line = "горячая клавиша \"" + text + "\" назначена";
+    ASSERT_TRUE(WaitUntil([&] { return output().find(line) != std::string::npos; }, 10s)) << output();
+  }
 
   TempDir tmp;
   X11Windows x11;
@@ -260,6 +266,7 @@ TEST_F(ShellTest, RestingOnTheTabOpensThePanelInHoverMode) {
 TEST_F(ShellTest, HotkeyTogglesThePanel) {
   auto p = start({{"hotkey", "Ctrl+Alt+P"}, {"tabOpen", "click"}});
   waitCollapsed(*p);
+  waitHotkey("Ctrl+Alt+P");
   ASSERT_TRUE(x11.MovePointer(1700, 500));
   ASSERT_EQ(xdotool("key ctrl+alt+p"), 0);
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
@@ -277,6 +284,7 @@ TEST_F(ShellTest, HotkeyTakenByAnotherProgramIsLogged) {
   // xdotool cannot hold a grab; a second copy of the program on another runtime folder can.
   auto first = start({{"hotkey", "Ctrl+Alt+K"}, {"tabOpen", "click"}});
   waitCollapsed(*first);
+  waitHotkey("Ctrl+Alt+K");
   TempDir other;
   fs::create_directories(other.file("data"));
   fs::create_directories(other.file("runtime"));
@@ -384,6 +392,7 @@ TEST_F(ShellTest, PinnedAndNotifyModeThroughThePage) {
 TEST_F(ShellTest, PanelShownByTheHotkeyWaitsForThePointer) {
   auto p = start({{"hotkey", "Ctrl+Alt+J"}, {"tabOpen", "edge"}});
   waitCollapsed(*p);
+  waitHotkey("Ctrl+Alt+J");
   ASSERT_TRUE(x11.MovePointer(600, 500));
   ASSERT_EQ(xdotool("key ctrl+alt+j"), 0);
   ASSERT_TRUE(WaitUntil([&] { return panelShown(p->pid()); }, 10s)) << output();
