@@ -1,6 +1,7 @@
 #include "core/base/https_get.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -8,12 +9,90 @@ namespace velmora {
 
 namespace {
 
+// libcurl is opened by the first request, not linked: loading it and the libraries it pulls in
+// (TLS, LDAP, SSH, RTMP) and binding their symbols added about 20 ms to every start, and most
+// days the first request comes long after the panel is up. Its global state is set up with it.
+struct Curl {
+  CURLcode (*global_init)(long);
+  void (*global_cleanup)();
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  void (*easy_cleanup)(CURL*);
+  const char* (*easy_strerror)(CURLcode);
+  CURLU* (*url)();
+  void (*url_cleanup)(CURLU*);
+  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+  CURLUcode (*url_get)(CURLU*, CURLUPart, char**, unsigned int);
+  const char* (*url_strerror)(CURLUcode);
+  void (*free)(void*);
+};
+
+class CurlLibrary {
+ public:
+  CurlLibrary() {
+    handle_ = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      error_ = dlerror();
+      return;
+    }
+    bool complete = bind(api_.global_init, "curl_global_init") && bind(api_.global_cleanup, "curl_global_cleanup") &&
+                    bind(api_.easy_init, "curl_easy_init") && bind(api_.easy_setopt, "curl_easy_setopt") &&
+                    bind(api_.easy_perform, "curl_easy_perform") && bind(api_.easy_getinfo, "curl_easy_getinfo") &&
+                    bind(api_.easy_cleanup, "curl_easy_cleanup") && bind(api_.easy_strerror, "curl_easy_strerror") &&
+                    bind(api_.url, "curl_url") && bind(api_.url_cleanup, "curl_url_cleanup") &&
+                    bind(api_.url_set, "curl_url_set") && bind(api_.url_get, "curl_url_get") &&
+                    bind(api_.url_strerror, "curl_url_strerror") && bind(api_.free, "curl_free");
+    if (complete && api_.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      error_ = "curl_global_init";
+      complete = false;
+    }
+    ready_ = complete;
+  }
+  ~CurlLibrary() {
+    if (ready_) api_.global_cleanup();  // the library itself stays loaded until the process ends
+  }
+  CurlLibrary(const CurlLibrary&) = delete;
+  CurlLibrary& operator=(const CurlLibrary&) = delete;
+
+  // The library's functions, or why it could not be opened.
+  Result<const Curl*> api() const {
+    if (!ready_) return Fail("библиотека libcurl не загружена: " + error_);
+    return &api_;
+  }
+
+ private:
+  template <typename F>
+  bool bind(F& fn, const char* name) {
+    void* sym = dlsym(handle_, name);
+    if (!sym) {
+      error_ = std::string("нет функции ") + name;
+      return false;
+    }
+    fn = reinterpret_cast<F>(sym);
+    return true;
+  }
+
+  void* handle_ = nullptr;
+  Curl api_{};
+  bool ready_ = false;
+  std::string error_;
+};
+
+Result<const Curl*> curl() {
+  static const CurlLibrary library;
+  return library.api();
+}
+
 struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  const Curl* api;
+  void operator()(CURLU* u) const { api->url_cleanup(u); }
 };
 
 struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  const Curl* api;
+  void operator()(CURL* h) const { api->easy_cleanup(h); }
 };
 
 // Collects the body up to the cap; a longer body stops the transfer.
@@ -34,82 +113,81 @@ struct BodySink {
   }
 };
 
-// libcurl's global state, set up once and taken down at exit.
-struct LibraryState {
-  LibraryState() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  ~LibraryState() { curl_global_cleanup(); }
-  LibraryState(const LibraryState&) = delete;
-  LibraryState& operator=(const LibraryState&) = delete;
-};
 
 }  // namespace
 
 Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options) {
-  // The TLS library's set-up costs the start a millisecond and half a megabyte, and most
-  // days the first request comes long after it.
-  static const LibraryState library;
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return Fail(curl_easy_strerror(CURLE_FAILED_INIT));
+  auto api = curl();
+  if (!api) return Fail(api.error());
+  const Curl& c = **api;
+  std::unique_ptr<CURL, EasyDeleter> easy(c.easy_init(), EasyDeleter{&c});
+  if (!easy) return Fail(c.easy_strerror(CURLE_FAILED_INIT));
   CURL* h = easy.get();
   char errorText[CURL_ERROR_SIZE] = {};
   BodySink sink{options.MaxBody, {}, false};
   const std::string userAgent = std::string("Velmora/") + VELMORA_VERSION;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.CABundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.CABundle.c_str());
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.Timeout.count()));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // several threads may fetch at once
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &BodySink::write);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  c.easy_setopt(h, CURLOPT_URL, url.c_str());
+  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.CABundle.empty()) c.easy_setopt(h, CURLOPT_CAINFO, options.CABundle.c_str());
+  c.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.Timeout.count()));
+  c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // several threads may fetch at once
+  c.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  c.easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
+  c.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  c.easy_setopt(h, CURLOPT_WRITEFUNCTION, &BodySink::write);
+  c.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = c.easy_perform(h);
   HttpsAnswer answer;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
+  c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.overflow))
-    return Fail(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
+    return Fail(errorText[0] != '\0' ? std::string(errorText) : std::string(c.easy_strerror(rc)));
   answer.Body = std::move(sink.body);
   answer.TooLong = sink.overflow;
   return answer;
 }
 
 Result<std::string> UrlScheme(const std::string& address) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) return Fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
-  if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); rc != CURLUE_OK)
-    return Fail(curl_url_strerror(rc));
+  auto api = curl();
+  if (!api) return Fail(api.error());
+  const Curl& c = **api;
+  std::unique_ptr<CURLU, UrlDeleter> url(c.url(), UrlDeleter{&c});
+  if (!url) return Fail(c.url_strerror(CURLUE_OUT_OF_MEMORY));
+  if (const CURLUcode rc = c.url_set(url.get(), CURLUPART_URL, address.c_str(), 0); rc != CURLUE_OK)
+    return Fail(c.url_strerror(rc));
   char* scheme = nullptr;
-  if (const CURLUcode rc = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0); rc != CURLUE_OK)
-    return Fail(curl_url_strerror(rc));
+  if (const CURLUcode rc = c.url_get(url.get(), CURLUPART_SCHEME, &scheme, 0); rc != CURLUE_OK)
+    return Fail(c.url_strerror(rc));
   std::string out(scheme);
-  curl_free(scheme);
+  c.free(scheme);
   return out;
 }
 
 Result<std::string> HttpsUrl(const std::string& host, int port, const std::string& path) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) return Fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
+  auto api = curl();
+  if (!api) return Fail(api.error());
+  const Curl& c = **api;
+  std::unique_ptr<CURLU, UrlDeleter> url(c.url(), UrlDeleter{&c});
+  if (!url) return Fail(c.url_strerror(CURLUE_OUT_OF_MEMORY));
   for (auto [part, value] : {std::pair{CURLUPART_SCHEME, "https"}, std::pair{CURLUPART_HOST, host.c_str()},
                              std::pair{CURLUPART_PATH, path.c_str()}}) {
-    if (const CURLUcode rc = curl_url_set(url.get(), part, value, 0); rc != CURLUE_OK) return Fail(curl_url_strerror(rc));
+    if (const CURLUcode rc = c.url_set(url.get(), part, value, 0); rc != CURLUE_OK) return Fail(c.url_strerror(rc));
   }
   if (port > 0) {
     const std::string text = std::to_string(port);
-    if (const CURLUcode rc = curl_url_set(url.get(), CURLUPART_PORT, text.c_str(), 0); rc != CURLUE_OK)
-      return Fail(curl_url_strerror(rc));
+    if (const CURLUcode rc = c.url_set(url.get(), CURLUPART_PORT, text.c_str(), 0); rc != CURLUE_OK)
+      return Fail(c.url_strerror(rc));
   }
   char* text = nullptr;
-  if (const CURLUcode rc = curl_url_get(url.get(), CURLUPART_URL, &text, 0); rc != CURLUE_OK)
-    return Fail(curl_url_strerror(rc));
+  if (const CURLUcode rc = c.url_get(url.get(), CURLUPART_URL, &text, 0); rc != CURLUE_OK)
+    return Fail(c.url_strerror(rc));
   std::string out(text);
-  curl_free(text);
+  c.free(text);
   return out;
 }
 
