@@ -11,10 +11,12 @@ var PAUSE_MS = 350; // the pause in typing after which the lists are checked
 var checkSeq = 0;
 var pauseTimer = null;
 var lastAnswer = null; // the last live answer, for the candidates view
-// The check last written to the journal: its query and the call that wrote it. Leaving the box
-// and opening the candidates right after (the click that leaves the box is the one that opens
-// them) are one check, written once; the decisions go to that record.
-var recorded = null; // {key, promise}
+// The check last written to the journal: its query with the editions it was checked against,
+// and the call that wrote it. Leaving the box and opening the candidates right after (the click
+// that leaves the box is the one that opens them) are one check, written once; the decisions go
+// to that record. A new edition makes the same query a new check.
+var recorded = null; // {key, editions, promise}
+var shown = ''; // the live answer as drawn, so that the same answer is not drawn again
 
 var DECISIONS = ['совпадение подтверждено', 'ложное срабатывание'];
 
@@ -41,29 +43,29 @@ function staleNote(answer) {
   return answer.stale ? ' · <span class="screen-stale" title="Загрузите новую редакцию в настройках">⚠ перечень старше 7 дней</span>' : '';
 }
 
-function drawResult(answer) {
-  var box = $('screenResult');
-  lastAnswer = answer;
-  if (!answer) {
-    box.innerHTML = '';
-    box.className = 'screen-result';
-    return;
-  }
-  if (!answer.loaded) {
-    box.className = 'screen-result muted';
-    box.innerHTML = 'Перечни не загружены — Настройки › Перечни';
-    return;
-  }
+function resultHtml(answer) {
+  if (!answer) return ['screen-result', ''];
+  if (!answer.loaded) return ['screen-result muted', 'Перечни не загружены — Настройки › Перечни'];
   var hits = answer.hits || [];
-  if (hits.length === 0) {
-    box.className = 'screen-result ok';
-    box.innerHTML = '✓ В перечнях не найден <span class="screen-editions">(' + esc(answer.editions) + ')</span>' + staleNote(answer);
-    return;
-  }
-  box.className = 'screen-result err';
-  box.innerHTML =
+  if (hits.length === 0)
+    return ['screen-result ok', '✓ В перечнях не найден <span class="screen-editions">(' + esc(answer.editions) + ')</span>' + staleNote(answer)];
+  return [
+    'screen-result err',
     '<button type="button" class="btn sm danger" id="btnScreenHits">⚠ Возможное совпадение: ' + hits.length + '</button>' +
-    ' <span class="screen-editions">' + esc(answer.editions) + '</span>' + staleNote(answer);
+      ' <span class="screen-editions">' + esc(answer.editions) + '</span>' + staleNote(answer),
+  ];
+}
+
+// The same answer again (the journal's change checks anew) keeps the drawn button: a click on
+// it that has begun must not end on a button that replaced it.
+function drawResult(answer) {
+  lastAnswer = answer;
+  var r = resultHtml(answer);
+  if (r[0] + r[1] === shown) return;
+  shown = r[0] + r[1];
+  var box = $('screenResult');
+  box.className = r[0];
+  box.innerHTML = r[1];
 }
 
 function runLiveCheck() {
@@ -79,6 +81,8 @@ function runLiveCheck() {
       if (seq === checkSeq) drawResult(answer);
     }, function (err) {
       if (seq !== checkSeq) return;
+      lastAnswer = null;
+      shown = '';
       var box = $('screenResult');
       box.className = 'screen-result err';
       box.textContent = String(err);
@@ -95,8 +99,10 @@ function recordCheck() {
   var q = query();
   if (q.text === '' && q.inn === '') return Promise.resolve(null);
   var key = queryKey(q);
-  if (recorded && recorded.key === key) return recorded.promise;
-  var mine = { key: key, promise: app().ScreeningRecordCheck(q.text, isoDate(q.birth), q.inn) };
+  var editions = lastAnswer ? lastAnswer.editions : null; // null: not known yet when it was written
+  if (recorded && recorded.key === key && (recorded.editions === null || editions === null || recorded.editions === editions))
+    return recorded.promise;
+  var mine = { key: key, editions: editions, promise: app().ScreeningRecordCheck(q.text, isoDate(q.birth), q.inn) };
   recorded = mine;
   mine.promise.catch(function () {
     if (recorded === mine) recorded = null; // a failed write is tried again next time
@@ -433,7 +439,6 @@ export function initHome() {
     if (e.target.closest('#btnScreenHits')) showCandidates();
   });
   on('screening:changed', function () {
-    recorded = null; // a new edition: the same query is a new check
     if (query().text || query().inn) runLiveCheck();
   });
 }

@@ -44,7 +44,15 @@ describe('screening on the home tab', () => {
     await page.waitForSelector('#btnScreenHits');
     assert.match(await page.textContent('#btnScreenHits'), /Возможное совпадение: 1/);
 
-    await page.click('#btnScreenHits');
+    // The press leaves the box, which writes the check to the journal; the journal's change
+    // checks the query anew while the button is held. The release must still open the
+    // candidates, and the check is written once.
+    const box = await page.locator('#btnScreenHits').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.evaluate(() => window.Velmora.__dispatch('screening:changed', []));
+    await page.waitForTimeout(600); // past the check the event starts
+    await page.mouse.up();
     await page.waitForSelector('.screen-cand');
     const card = await page.textContent('.screen-cand');
     assert.match(card, /Перечень · 1001/);
@@ -60,8 +68,8 @@ describe('screening on the home tab', () => {
     await page.click('[data-act="close"]');
 
     const journal = await call(app, 'ScreeningJournal', '', '');
+    assert.equal(journal.filter((c) => c.query === 'Иванов И.И.').length, 1, 'the check is written once');
     const rec = journal.find((c) => c.query === 'Иванов И.И.');
-    assert.ok(rec, 'the check is in the journal');
     assert.equal(rec.birthDate, '1980-05-17');
     assert.equal(rec.candidates[0].decision, 'ложное срабатывание');
     assert.equal(rec.candidates[0].comment, 'другой человек');
