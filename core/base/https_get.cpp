@@ -113,7 +113,6 @@ struct BodySink {
   }
 };
 
-
 }  // namespace
 
 Result<HttpsAnswer> HttpsGet(const std::string& url, const HttpsGetOptions& options) {

@@ -16,7 +16,7 @@ var lastAnswer = null; // the last live answer, for the candidates view
 // that leaves the box is the one that opens them) are one check, written once; the decisions go
 // to that record. A new edition makes the same query a new check.
 var recorded = null; // {key, editions, promise}
-var shown = ''; // the live answer as drawn, so that the same answer is not drawn again
+var drawn = ''; // the live answer as drawn, so that the same answer is not drawn again
 
 var DECISIONS = ['совпадение подтверждено', 'ложное срабатывание'];
 
@@ -61,8 +61,8 @@ function resultHtml(answer) {
 function drawResult(answer) {
   lastAnswer = answer;
   var r = resultHtml(answer);
-  if (r[0] + r[1] === shown) return;
-  shown = r[0] + r[1];
+  if (r[0] + r[1] === drawn) return;
+  drawn = r[0] + r[1];
   var box = $('screenResult');
   box.className = r[0];
   box.innerHTML = r[1];
@@ -82,7 +82,7 @@ function runLiveCheck() {
     }, function (err) {
       if (seq !== checkSeq) return;
       lastAnswer = null;
-      shown = '';
+      drawn = '';
       var box = $('screenResult');
       box.className = 'screen-result err';
       box.textContent = String(err);
