@@ -186,7 +186,9 @@ describe('accessibility', () => {
     }],
     ['vault password', async () => {
       await page.click('.tab[data-tab="settings"]');
-      await page.locator('#setVaultLock').evaluate((el) => el.click());
+      // A click before the tab has drawn would reach a switch with no handler yet.
+      await page.locator('#tab-settings:not([aria-busy])').waitFor();
+      await page.click('#setVaultLock');
       await modalBox().waitFor();
     }],
     ['vault unlock', async () => {
