@@ -13,7 +13,9 @@
 // pieces as a browser does (bench/list_client.h), beside its floor: the same server sending
 // the same number of bytes as a file of the page. Absolute times do not carry from one machine
 // to another; the ratio to the floor does, and the lists are held to it (ListTrackStates of
-// 1,000 tracks at most 3×, ListCompanies at most 2×). Run: build/default/bench/lists_bench
+// 1,000 tracks at most 3×, ListCompanies at most 2×). The deadlines and the book keep their
+// last answer while nothing they depend on changes; each is also timed after a change, when it
+// is read from the store anew. Run: build/default/bench/lists_bench
 
 #include <httplib.h>
 
@@ -68,8 +70,10 @@ struct ListFigures {
 
 // The median of `calls` calls of a list that must hold `expect` items, and beside it its floor:
 // the same server sending an answer of the same size without the core's work, which moves with
-// the machine as the list does.
-ListFigures timeList(LoopbackApp& lb, const std::string& op, std::size_t expect, int calls) {
+// the machine as the list does. `change`, when given, is made before each call, outside the
+// time.
+ListFigures timeList(LoopbackApp& lb, const std::string& op, std::size_t expect, int calls,
+                     const std::function<void(int)>& change = {}) {
   auto client = lb.Lists();
   const std::string request = Json{{"op", op}, {"args", Json::array()}}.dump();
   const std::string answer = client->Post("/api/call", lb.token(), request);
@@ -79,6 +83,7 @@ ListFigures timeList(LoopbackApp& lb, const std::string& op, std::size_t expect,
   lb.SetReference(answer.size());
   std::vector<double> times, floor;
   for (int i = 0; i < calls; ++i) {
+    if (change) change(i);
     auto start = Steady::now();
     // The answer's text as the page receives it; parsing it is the page's work, not the core's.
     (void)client->Post("/api/call", lb.token(), request);
@@ -106,16 +111,29 @@ void printList(const std::string& what, const ListFigures& f, const std::string&
   printRow(what, fixed(f.ms, "ms") + " / " + fixed(f.floorMs, "ms") + " = " + fixed(f.ratio()) + "×", target);
 }
 
+// A change of one row of `table` in `db`, as an edit in the page makes: the kept answer goes.
+std::function<void(int)> editOneRow(Db& db, const std::string& table) {
+  return [&db, table](int round) {
+    Must(db.With([&](Conn& c) {
+      return c.Run("UPDATE " + table + " SET name = ?1 WHERE id = (SELECT min(id) FROM " + table + ")",
+                   "Правка " + std::to_string(round));
+    }),
+         "edit");
+  };
+}
+
 void trackStates() {
   for (const int tracks : {20, 200, 1000, 5000}) {
     LoopbackApp lb(kNow);
     addRunningTracks(lb, tracks);
-    const ListFigures f = timeList(lb, "ListTrackStates", static_cast<std::size_t>(tracks), tracks >= 1000 ? 15 : 40);
-    std::string target;
-    if (tracks == 1000) target = "at most 3× its floor";
-    else if (tracks == 5000) target = "linear: about 5 × the 1,000 figure";
-    else target = "linear";
-    printList("ListTrackStates, " + std::to_string(tracks) + " tracks", f, target);
+    const auto count = static_cast<std::size_t>(tracks);
+    const int calls = tracks >= 1000 ? 15 : 40;
+    const std::string what = "ListTrackStates, " + std::to_string(tracks) + " tracks";
+    printList(what, timeList(lb, "ListTrackStates", count, calls), tracks == 1000 ? "at most 3× its floor" : "");
+    std::string target = "linear";
+    if (tracks == 5000) target += ": about 5 × the 1,000 figure";
+    printList("  after a change", timeList(lb, "ListTrackStates", count, calls, editOneRow(lb.store().panel(), "tracks")),
+              target);
   }
 }
 
@@ -125,6 +143,8 @@ void companies() {
     for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(lb.store(), i);
   });
   printList("ListCompanies, 1,000 companies × 33 lines", timeList(lb, "ListCompanies", 1000, 15), "at most 2× its floor");
+  printList("  after a change", timeList(lb, "ListCompanies", 1000, 15, editOneRow(lb.store().requisites(), "companies")),
+            "");
 }
 
 // The other lists the page draws from the store, each filled with `count` records of a

@@ -9,15 +9,20 @@ Status RequisiteOps::changed(Status status) {
   return status;
 }
 
+Result<JsonText> RequisiteOps::ListCompanies() {
+  const std::int64_t profile = ctx_.currentProfile();
+  return book_.Get(BookKey{ctx_.store.requisites().Version(), profile}, [&] { return readBook(profile); });
+}
+
 // One read however large the book is, written straight into the answer: the page draws the
 // whole book on every change. The answer is about as long as the last one.
-Result<JsonText> RequisiteOps::ListCompanies() {
+Result<JsonText> RequisiteOps::readBook(std::int64_t profile) {
   JsonWriter w;
   w.Reserve(bookBytes_.load(std::memory_order_relaxed) + 64);
   w.BeginArray();
   bool inCompany = false;
   const Status read = ctx_.store.ReadBook(
-      ctx_.currentProfile(),
+      profile,
       [&](const Company& company) {
         if (inCompany) {
           w.EndArray();

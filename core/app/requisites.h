@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/context.h"
+#include "core/app/kept_answer.h"
 #include "core/app/views.h"
 
 namespace velmora {
@@ -44,9 +45,17 @@ class RequisiteOps {
   // Sends the event after a successful change.
   Status changed(Status status);
 
+  Result<JsonText> readBook(std::int64_t profile);
+
   AppContext& ctx_;
   // The length of the last answer of ListCompanies, reserved for the next.
   std::atomic<std::size_t> bookBytes_{0};
+  struct BookKey {
+    std::uint64_t data = 0;
+    std::int64_t profile = 0;
+    friend bool operator==(const BookKey&, const BookKey&) = default;
+  };
+  KeptAnswer<BookKey> book_;
 };
 
 }  // namespace velmora

@@ -14,12 +14,18 @@ Result<Date> parsePageDate(const std::string& text) {
 
 TrackOps::TrackOps(AppContext& ctx, Notifications& notifs) : ctx_(ctx), notifs_(notifs) {}
 
-Result<std::vector<TrackState>> TrackOps::ListTrackStates() {
-  auto tracks = ctx_.store.ListTracks(ctx_.currentProfile());
-  if (!tracks) return Fail(tracks.error());
-  // The tab redraws on every change of any track: the states come in a fixed number of
-  // queries, not one or two per track.
-  return ctx_.tracker.StatesFor(std::move(*tracks), ctx_.clock.Now());
+Result<JsonText> TrackOps::ListTrackStates() {
+  const std::int64_t profile = ctx_.currentProfile();
+  const LocalTime now = ctx_.clock.Now();
+  // The states follow the stored tracks, the calendar and the day.
+  const StatesKey key{ctx_.store.panel().Version(), ctx_.calendar.Current(), now.date, profile};
+  return states_.Get(key, [&]() -> Result<JsonText> {
+    auto tracks = ctx_.store.ListTracks(profile);
+    if (!tracks) return Fail(tracks.error());
+    // The tab redraws on every change of any track: the states come in a fixed number of
+    // queries, not one or two per track.
+    return JsonText{WriteJsonText(ctx_.tracker.StatesFor(std::move(*tracks), now))};
+  });
 }
 
 Result<Track> TrackOps::GetTrack(std::int64_t id) { return ctx_.store.GetTrack(id); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/context.h"
+#include "core/app/kept_answer.h"
 #include "core/app/notifications.h"
 
 namespace velmora {
@@ -18,8 +19,9 @@ class TrackOps {
  public:
   TrackOps(AppContext& ctx, Notifications& notifs);
 
-  // The current profile's tracks (by sort order, then id), each with its running cycle.
-  Result<std::vector<TrackState>> ListTrackStates();
+  // The current profile's tracks (by sort order, then id), each with its running cycle: a list
+  // of TrackState.
+  Result<JsonText> ListTrackStates();
   // One track with its steps; the store's "срок %d не найден".
   Result<Track> GetTrack(std::int64_t id);
   // Saves a track with its steps; a new one (id 0) goes to the current profile. The id; a
@@ -52,6 +54,14 @@ class TrackOps {
   // Held from the check for an open cycle to the opening of the new one (StartTrack), and
   // over a completion that may open a repetition, so that a track never runs twice.
   std::mutex cycleMu_;
+  struct StatesKey {
+    std::uint64_t data = 0;
+    Calendar::Days calendar;
+    Date day;
+    std::int64_t profile = 0;
+    friend bool operator==(const StatesKey&, const StatesKey&) = default;
+  };
+  KeptAnswer<StatesKey> states_;
 };
 
 // The page's date text, or "дата %q не разобрана".

@@ -82,6 +82,8 @@ class Calendar {
   class Days {
    public:
     Days() = default;
+    // The same moment: every change of the calendar makes a new one.
+    friend bool operator==(const Days&, const Days&) = default;
 
    private:
     friend class Calendar;

@@ -153,6 +153,18 @@ Status Db::Close() {
   return Ok();
 }
 
+std::uint64_t Db::Version() {
+  std::lock_guard lock(mu_);
+  if (!db_) return std::uint64_t{replaced_} << 32;
+  // SQLite's data version counts this connection's commits, and another connection's once a
+  // read has seen them: the pragma reads, so a write from outside counts at once.
+  (void)sqlite3_exec(db_, "PRAGMA data_version", nullptr, nullptr, nullptr);
+  unsigned int data = 0;
+  (void)sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &data);
+  // A reopened connection counts from the start again.
+  return (std::uint64_t{replaced_} << 32) | data;
+}
+
 Status Db::BackupTo(const std::string& target) {
   VELMORA_TRY(copyTo(target));
   // Flushed with the connection free again: writers need not wait on the disk.
@@ -201,6 +213,7 @@ Status Db::Replace(const std::string& staged) {
   // onto the new one.
   for (const char* suffix : {"-wal", "-shm"}) sys::Unlink((path_ + suffix));
   Status renamed = files::RenameDurable(staged, path_);
+  ++replaced_;
   auto handle = openHandle(path_);
   if (!handle) return Fail(handle.error());
   db_ = *handle;

@@ -161,6 +161,11 @@ class Db {
   // Closes the connection; later calls of With fail. Returns SQLite's error, if any.
   Status Close();
 
+  // A number that changes whenever the database's content changes: a write committed through
+  // this connection or any other, or the file replaced. What was read from the database is
+  // still true while the number stays.
+  std::uint64_t Version();
+
   // Copies the whole database into a new file at `target` through SQLite's online backup,
   // holding the connection's lock, so the copy holds every write committed before and none
   // after; the copy keeps a rollback journal, so it is one file that stands on its own.
@@ -180,6 +185,7 @@ class Db {
   std::mutex mu_;
   sqlite3* db_;
   const std::string path_;
+  std::uint32_t replaced_ = 0;  // times the file was replaced (see Version)
 };
 
 }  // namespace velmora

@@ -201,6 +201,19 @@ TEST_F(ProvisionalYearTest, DeadlinesCountedIntoAProvisionalYearFollowTheRealYea
 }
 
 // Steps already done keep their dates; the current step counted from the done one's plan moves.
+// A deadline the year's data does not move changes only in the calendar, not in the store: its
+// state must still stop being provisional.
+TEST_F(ProvisionalYearTest, AStateTheYearsDataDoesNotMoveStopsBeingProvisional) {
+  const auto report = StartTrack("Отчёт", "2027-03-01",
+                                 Json{{"title", "Сдать"}, {"anchor", "start"}, {"offsetN", 2}, {"offsetUnit", "work_day"}});
+  EXPECT_EQ(StateOf(report)["provisional"], true);
+  const auto stored = store->panel().Version();
+  OkCall("ImportCalendarText", Json::array({Decree2027()}));
+  EXPECT_EQ(store->panel().Version(), stored);
+  EXPECT_EQ(StateOf(report)["planDate"], "2027-03-03");
+  EXPECT_EQ(StateOf(report)["provisional"], false);
+}
+
 TEST_F(ProvisionalYearTest, OnlyTheCurrentStepOfARunningCycleMoves) {
   Json track = TrackJson("Запрос");  // 2 working days from the start, then 3 from that plan
   const auto id = OkCall("SaveTrack", Json::array({track})).get<std::int64_t>();

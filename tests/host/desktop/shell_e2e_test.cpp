@@ -458,15 +458,16 @@ TEST_F(ShellTest, NoteDueAtStartShowsTheNotifyWindowWithoutOpeningThePanel) {
         const auto w = panel(p->pid());
         if (!w) return false;
         seen = x11.GeometryOf(*w);
-        return seen.width == 364;
+        // The height follows the cards as they draw, and the window manager may show a move
+        // before the resize that goes with it: the placement is read once it has settled.
+        return seen.width == 364 && seen.y + seen.height == 1072;
       },
       30s))
-      << "no compact window; last seen " << seen.x << "," << seen.y << " " << seen.width << "×" << seen.height
-      << "\n" << output();
+      << "no compact window in the bottom corner; last seen " << seen.x << "," << seen.y << " " << seen.width << "×"
+      << seen.height << "\n" << output();
   // In the bottom corner of the panel's side, no taller than the compact window's limit, the
   // tab out of the way.
   EXPECT_EQ(seen.x, 1548);
-  EXPECT_EQ(seen.y + seen.height, 1072);
   EXPECT_GT(seen.height, 60);
   EXPECT_LE(seen.height, 560);
   EXPECT_TRUE(WaitUntil([&] { return !tab(p->pid()); }, 5s)) << "the tab stayed beside the compact window";
