@@ -15,6 +15,8 @@ var windowless = bridgeKind === 'browser';
 
 var notes = [];
 var chosenDates = Object.create(null); // cycle id -> completion date picked on a card
+var askedHeight = 0; // the compact window's height last asked of the host
+var picking = false; // a date picker is open over the compact window
 
 function inNotifyMode() {
   return document.body.classList.contains('mode-notify');
@@ -99,7 +101,19 @@ function drawCompact() {
     '<div class="notify-cards">' + cardsHtml() + '</div>';
   root.hidden = false;
   document.body.classList.add('mode-notify');
-  app().EnterNotifyMode(wantedHeight()).catch(function () {});
+  askedHeight = wantedHeight();
+  app().EnterNotifyMode(askedHeight).catch(function () {});
+}
+
+// The cards are measured at the width the page has when they are drawn, and a hidden panel
+// lays the page out at its own width: once the window has the compact width, the cards are
+// measured again and the window follows them.
+function fitWindow() {
+  if (!inNotifyMode() || picking) return;
+  var height = wantedHeight();
+  if (height === askedHeight) return;
+  askedHeight = height;
+  app().UpdateNotifyHeight(height).catch(function () {});
 }
 
 function update(list, expanded) {
@@ -149,8 +163,13 @@ function onCardClick(e) {
       break;
     case 'date': {
       // The compact window is only as tall as its cards: make room for the picker.
-      if (inNotifyMode()) app().EnterNotifyMode(MAX_HEIGHT).catch(function () {});
+      if (inNotifyMode()) {
+        picking = true;
+        askedHeight = MAX_HEIGHT;
+        app().EnterNotifyMode(MAX_HEIGHT).catch(function () {});
+      }
       pickDate(completionDate(n.cycleId)).then(function (picked) {
+        picking = false;
         if (picked) {
           chosenDates[n.cycleId] = picked;
           act.textContent = dateLabel(picked);
@@ -165,6 +184,7 @@ function onCardClick(e) {
 export function init() {
   $('inlineNotifs').addEventListener('click', onCardClick);
   $('notifyRoot').addEventListener('click', onCardClick);
+  window.addEventListener('resize', fitWindow);
   on('notify:changed', update);
   on('mode:panel', onModePanel);
   // The day may have changed since the cards were drawn ("сегодня" on the date buttons).

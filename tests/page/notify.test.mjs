@@ -104,17 +104,31 @@ describe('notifications', () => {
     await page.locator('#inlineNotifs .notif-card').waitFor();
 
     const dispatch = (name, payload) => page.evaluate(([n, p]) => window.Velmora.__dispatch(n, p), [name, payload]);
+    // The height last asked of the host, by either call.
     const lastHeight = () =>
-      page.evaluate(() => window.__hostCalls.filter((c) => c.op === 'EnterNotifyMode').map((c) => c.args[0]).pop());
+      page.evaluate(() =>
+        window.__hostCalls.filter((c) => c.op === 'EnterNotifyMode' || c.op === 'UpdateNotifyHeight').map((c) => c.args[0]).pop());
     const notifyMode = () => page.evaluate(() => document.body.classList.contains('mode-notify'));
+    const wantedNow = () => page.evaluate(() => document.getElementById('notifyRoot').scrollHeight + 8);
 
+    // The hidden panel lays the page out narrower than the compact window: the cards wrap and
+    // ask for more height than they will need.
+    await page.setViewportSize({ width: 90, height: 760 });
     await dispatch('notify:changed', [queue, false]);
     assert.equal(await notifyMode(), true);
     assert.equal(await page.locator('#panel').isVisible(), false);
     await waitText(page, '#notifyRoot .notify-head span', 'Velmora — напоминания');
     assert.equal(await page.locator('#notifyRoot .notif-card').count(), 1);
-    const wanted = await page.evaluate(() => document.getElementById('notifyRoot').scrollHeight + 8);
+    const asked = await lastHeight();
+    // Given the compact width, the window follows the cards as they are drawn there.
+    await page.setViewportSize({ width: 364, height: asked });
+    const wanted = await wantedNow();
+    assert.ok(wanted < asked, `${wanted} < ${asked}`);
+    await page.waitForFunction(
+      (h) => window.__hostCalls.some((c) => c.op === 'UpdateNotifyHeight' && c.args[0] === h), wanted);
     assert.equal(await lastHeight(), wanted);
+    await page.setViewportSize({ width: 364, height: wanted });
+    assert.equal(await wantedNow(), wanted);
     assert.ok(wanted < 560);
 
     // A long queue is capped at 560 pixels.

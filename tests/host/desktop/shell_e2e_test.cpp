@@ -458,18 +458,17 @@ TEST_F(ShellTest, NoteDueAtStartShowsTheNotifyWindowWithoutOpeningThePanel) {
         const auto w = panel(p->pid());
         if (!w) return false;
         seen = x11.GeometryOf(*w);
-        // The height follows the cards as they draw, and the window manager may show a move
-        // before the resize that goes with it: the placement is read once it has settled.
-        return seen.width == 364 && seen.y + seen.height == 1072;
+        // The height follows the cards as they are drawn at the compact width, and the window
+        // manager may show a move before the resize that goes with it: the placement is read
+        // once it has settled, in the bottom corner and as tall as one card.
+        return seen.width == 364 && seen.y + seen.height == 1072 && seen.height < 400;
       },
       30s))
-      << "no compact window in the bottom corner; last seen " << seen.x << "," << seen.y << " " << seen.width << "×"
-      << seen.height << "\n" << output();
-  // In the bottom corner of the panel's side, no taller than the compact window's limit, the
-  // tab out of the way.
+      << "no compact window of one card in the bottom corner; last seen " << seen.x << "," << seen.y << " "
+      << seen.width << "×" << seen.height << "\n" << output();
+  // On the panel's side, the tab out of the way.
   EXPECT_EQ(seen.x, 1548);
   EXPECT_GT(seen.height, 60);
-  EXPECT_LE(seen.height, 560);
   EXPECT_TRUE(WaitUntil([&] { return !tab(p->pid()); }, 5s)) << "the tab stayed beside the compact window";
   // Still the compact window a moment later: the pointer being away does not hide it.
   std::this_thread::sleep_for(1s);
