@@ -43,7 +43,7 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 // _NET_WM_STRUT_PARTIAL, from which the window manager computes the work area itself.
 class BottomDock {
  public:
-  explicit BottomDock(int height) : display_(XOpenDisplay(nullptr)) {
+  explicit BottomDock(int height) : display_(XOpenDisplay(nullptr)), height_(height) {
     if (!display_) return;
     const int screen = DefaultScreen(display_);
     const int width = DisplayWidth(display_, screen);
@@ -70,6 +70,19 @@ class BottomDock {
   BottomDock(const BottomDock&) = delete;
   BottomDock& operator=(const BottomDock&) = delete;
   [[nodiscard]] bool mapped() const { return display_ && window_; }
+  // Waits until the window manager has taken the height off the root's _NET_WORKAREA. Once,
+  // under load and right after the monitors changed, openbox left the work area as it was for
+  // ten seconds; halfway through the wait the dock is mapped afresh, which it answers anew.
+  bool reserved(std::chrono::milliseconds limit = 10s) {
+    if (!mapped()) return false;
+    const std::string want = "0 0 " + std::to_string(DisplayWidth(display_, DefaultScreen(display_))) + " " +
+                             std::to_string(DisplayHeight(display_, DefaultScreen(display_)) - height_) + " ";
+    if (waitUntil([&] { return rootWorkArea() == want; }, limit / 2)) return true;
+    XUnmapWindow(display_, window_);
+    XMapWindow(display_, window_);
+    XFlush(display_);
+    return waitUntil([&] { return rootWorkArea() == want; }, limit / 2);
+  }
   // The root window's _NET_WORKAREA as the server holds it now, for a failure's message.
   [[nodiscard]] std::string rootWorkArea() const {
     if (!display_) return "?";
@@ -88,6 +101,7 @@ class BottomDock {
 
  private:
   Display* display_;
+  int height_;
   Window window_ = 0;
 };
 
@@ -138,8 +152,8 @@ TEST_F(X11ShellTest, MonitorsAndWorkAreasFollowTheServersChanges) {
 
   {
     // A task bar along the bottom: the window manager's work area shrinks on both monitors.
-    const BottomDock taskBar(40);
-    ASSERT_TRUE(taskBar.mapped());
+    BottomDock taskBar(40);
+    ASSERT_TRUE(taskBar.reserved()) << "the window manager left the root's _NET_WORKAREA at " << taskBar.rootWorkArea();
     ASSERT_TRUE(waitUntil([&] { return monitors.WorkArea() == Rect{0, 0, 1920, 1040}; }))
         << "work area bottom " << monitors.WorkArea().Bottom << ", root's _NET_WORKAREA " << taskBar.rootWorkArea();
     list = sortedById();
