@@ -24,12 +24,13 @@ void Scheduler::Start() {
     std::lock_guard lock(dayMu_);
     dailyHeld_ = std::chrono::steady_clock::now() + dailyDelay_;
   }
-  thread_ = std::jthread([this](std::stop_token stop) { loop(std::move(stop)); });
+  sleep_.Reset();
+  thread_ = std::jthread([this] { loop(); });
 }
 
 void Scheduler::Stop() {
   if (!thread_.joinable()) return;
-  thread_.request_stop();
+  sleep_.Stop();
   thread_.join();
 }
 
@@ -56,16 +57,15 @@ void Scheduler::RunPass() {
   if (everyPass_) everyPass_(now);
 }
 
-void Scheduler::loop(std::stop_token stop) {
+void Scheduler::loop() {
   using Steady = std::chrono::steady_clock;
   auto next = Steady::now();
-  while (!stop.stop_requested()) {
+  while (!sleep_.Stopped()) {
     RunPass();
     // Ticks keep their rhythm; after a pass longer than the interval the next one runs at once.
     next += interval_;
     if (const auto now = Steady::now(); next < now) next = now;
-    std::unique_lock lock(mu_);
-    tick_.wait_until(lock, stop, next, [] { return false; });
+    if (sleep_.SleepUntil(next)) return;
   }
 }
 

@@ -3,15 +3,14 @@
 // once at start and then at every tick, and queues what it gets.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 
 #include "core/app/notifications.h"
 #include "core/base/clock.h"
+#include "core/base/stop_wait.h"
 #include "core/deadlines/tracker.h"
 
 namespace velmora {
@@ -49,7 +48,7 @@ class Scheduler {
   void RunPass();
 
  private:
-  void loop(std::stop_token stop);
+  void loop();
 
   Tracker& tracker_;
   Notifications& notifs_;
@@ -61,8 +60,7 @@ class Scheduler {
   std::mutex dayMu_;  // guards the two below; passes called directly may overlap the loop's
   std::optional<Date> dailyDoneFor_;                                 // the day the daily task last ran for
   std::optional<std::chrono::steady_clock::time_point> dailyHeld_;  // no daily task before this
-  std::mutex mu_;  // only for waiting between ticks
-  std::condition_variable_any tick_;
+  StopWait sleep_;  // between ticks
   std::jthread thread_;
 };
 

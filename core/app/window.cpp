@@ -1,6 +1,6 @@
 #include "core/app/window.h"
 
-#include <condition_variable>
+#include <thread>
 
 #include "core/base/text.h"
 
@@ -50,13 +50,12 @@ Result<std::unique_ptr<Window>> FindWindow(platform::WindowFinder& finder, platf
                                            std::string_view title, std::chrono::milliseconds timeout,
                                            std::chrono::milliseconds poll, std::stop_token stop) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::mutex mu;
-  std::condition_variable_any wake;
   for (;;) {
     if (auto native = finder.Find(title)) return std::make_unique<Window>(std::move(native), monitors);
     if (std::chrono::steady_clock::now() > deadline || stop.stop_requested()) break;
-    std::unique_lock lock(mu);
-    wake.wait_for(lock, stop, poll, [] { return false; });
+    // A plain sleep: the lookup polls anyway, so a stop is seen within one poll (see
+    // core/base/stop_wait.h for why no wait on the stop token).
+    std::this_thread::sleep_for(poll);
   }
   return Fail("окно " + Quote(title) + " не найдено");
 }

@@ -55,7 +55,7 @@ class Window {
 };
 
 // Looks the window up by title every `poll` until `timeout` has passed; "окно %q не
-// найдено" then, or as soon as `stop` is requested.
+// найдено" then, or within one poll of `stop` being requested.
 Result<std::unique_ptr<Window>> FindWindow(platform::WindowFinder& finder, platform::Monitors& monitors,
                                            std::string_view title, std::chrono::milliseconds timeout,
                                            std::chrono::milliseconds poll, std::stop_token stop);

@@ -89,7 +89,7 @@ void EdgeWatcher::Start() {
   std::lock_guard lock(mu_);
   if (started_) return;
   started_ = true;
-  thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+  thread_ = std::jthread([this] { run(); });
 }
 
 void EdgeWatcher::Stop() {
@@ -99,7 +99,7 @@ void EdgeWatcher::Stop() {
     thread = std::move(thread_);
   }
   if (!thread.joinable()) return;
-  thread.request_stop();
+  sleep_.Stop();
   pointer_.Wake();
   thread.join();
 }
@@ -108,24 +108,20 @@ void EdgeWatcher::change(std::atomic<bool>& flag, bool on) {
   if (flag.exchange(on) != on) pointer_.Wake();
 }
 
-void EdgeWatcher::run(std::stop_token stop) {
+void EdgeWatcher::run() {
   EdgeDwell dwell(timing_);
   bool reportsMotion = true;
   bool visible = false;
   auto next = std::chrono::steady_clock::now() + timing_.Interval;
   for (;;) {
-    {
-      std::unique_lock lock(mu_);
-      wake_.wait_until(lock, stop, next, [] { return false; });
-    }
-    if (stop.stop_requested()) return;
+    if (sleep_.SleepUntil(next)) return;
     // Ticks stay an interval apart while the pointer moves. A collapsed panel with no timer
     // running waits for the pointer (a move made meanwhile ends the wait at once); a shown
     // one is watched at every interval, as programs may also move the pointer without the
     // device moving, and a panel in use is not idle.
     if (!visible && !dwell.showTimerRunning() && reportsMotion) {
       reportsMotion = pointer_.WaitForMotion();
-      if (stop.stop_requested()) return;
+      if (sleep_.Stopped()) return;
     }
     visible = tick(dwell);
     // A tick that ran late is not made up: the next one is a whole interval away.

@@ -12,15 +12,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <thread>
 
+#include "core/base/stop_wait.h"
 #include "core/ports/monitors.h"
 #include "core/ports/pointer.h"
 
@@ -131,7 +130,7 @@ class EdgeWatcher final : public EdgeSwitches {
   void Stop();
 
  private:
-  void run(std::stop_token stop);
+  void run();
   // One tick; whether the panel is shown after it.
   bool tick(EdgeDwell& dwell);
   // Stores the switch and wakes a loop that waits for motion, so that it ticks once.
@@ -145,8 +144,8 @@ class EdgeWatcher final : public EdgeSwitches {
   std::atomic<bool> pinned_{false};
   std::atomic<bool> dragging_{false};
   std::atomic<bool> shownElsewhere_{false};  // PanelShown came since the last tick
-  std::mutex mu_;  // guards thread_ and started_, and is the loop's waiting lock
-  std::condition_variable_any wake_;
+  std::mutex mu_;  // guards thread_ and started_
+  StopWait sleep_;  // between ticks
   bool started_ = false;
   std::jthread thread_;
 };
