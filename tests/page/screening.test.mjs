@@ -162,12 +162,21 @@ describe('screening on the home tab', () => {
       window.__progress = [];
       new MutationObserver(() => window.__progress.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
     });
+    // Progress travels apart from the answer, and on a loaded machine it can come after it,
+    // when the page rightly ignores it: the answer is held until the page has shown progress.
+    await page.route('**/api/call', async (route) => {
+      if (route.request().postDataJSON()?.op !== 'BatchCheckData') return route.continue();
+      const response = await route.fetch();
+      await page.waitForFunction(() => window.__progress.length > 0, null, { timeout: 10000 }).catch(() => {});
+      return route.fulfill({ response });
+    });
     const chooser = page.waitForEvent('filechooser');
     const download = page.waitForEvent('download');
     await page.click('#btnScreenBatch');
     assert.ok(await page.$eval('#btnScreenBatch', (b) => b.disabled), 'the button waits while the batch runs');
     await (await chooser).setFiles({ name: 'clients.csv', mimeType: 'text/csv', buffer: Buffer.from(rows.join('\n'), 'utf8') });
     const report = await (await download).path();
+    await page.unroute('**/api/call');
     const text = (await import('node:fs')).readFileSync(report, 'utf8');
     assert.match(text, /Иванов Иван Иванович;17\.05\.1980;;;возможное совпадение;Перечень;1001/);
     await page.waitForFunction(() => !document.getElementById('btnScreenBatch').disabled);
