@@ -16,6 +16,7 @@ find_package(EXPAT REQUIRED)
 if(VELMORA_BUILD_GUI)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xi)
   # The real-window tests move the pointer as a device would.
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)

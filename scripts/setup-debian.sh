@@ -27,7 +27,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxi-dev libxtst-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libfontconfig-dev libx11-dev libxrandr-dev libxi-dev libxtst-dev
   libayatana-appindicator3-dev libsecret-1-dev libcpp-httplib-dev libarchive-dev libexpat1-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils libglib2.0-bin xdg-user-dirs

@@ -9,6 +9,7 @@
 #include "host/gtk/app_scheme.h"
 #include "host/gtk/app_uri.h"
 #include "host/gtk/dropped_files.h"
+#include "host/gtk/page_fonts.h"
 #include "host/gtk/webkit_tuning.h"
 
 namespace velmora::gtk {
@@ -19,17 +20,10 @@ constexpr std::string_view kUriListTarget = "text/uri-list";
 // Opaque #12141C, the page's own background, so that nothing flashes while it loads.
 constexpr GdkRGBA kBackground{18.0 / 255.0, 20.0 / 255.0, 28.0 / 255.0, 1.0};
 
-// The page's font list names Windows' UI fonts first. Linux has none of them, and WebKitGTK
-// asks fontconfig for every family it lacks before it reaches one it has, which held the
-// page's scripts back by 60 to 100 ms at start. Here the page gets its own list without the
-// families Linux never has, as a user style sheet, which outranks the page's.
-constexpr const char* kLinuxFontList =
-    "body { font-family: Inter, \"Noto Sans\", \"DejaVu Sans\", \"Velmora Symbols\", \"Noto Color Emoji\", "
-    "system-ui, sans-serif !important; }";
-
 void useLinuxFonts(WebKitWebView* view) {
-  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-      kLinuxFontList, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new(PageFontStyleSheet(FontFamilyInstalled).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
   webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
   webkit_user_style_sheet_unref(sheet);
 }
