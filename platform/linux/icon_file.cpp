@@ -1,28 +1,24 @@
 #include "platform/linux/icon_file.h"
 
-#include <openssl/evp.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <memory>
 
-#include "core/base/text.h"
 #include "core/paths/files.h"
 
 namespace velmora::linux_platform {
 
-namespace {
-
-std::string md5(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr);
-  return std::string(reinterpret_cast<const char*>(digest.data()), size);
+// GLib's digest, not OpenSSL's: the first OpenSSL digest of a process loads its
+// configuration and providers, about 2 MiB and several milliseconds that the desktop's
+// start would pay for a file name.
+std::string IconFileName(std::string_view bytes) {
+  const std::unique_ptr<gchar, decltype(&g_free)> hex(
+      g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()),
+      &g_free);
+  return std::string("systray_temp_icon_") + hex.get();
 }
-
-}  // namespace
-
-std::string IconFileName(std::string_view bytes) { return "systray_temp_icon_" + HexEncode(md5(bytes)); }
 
 Result<std::string> EnsureIconFile(const std::string& dir, std::string_view bytes) {
   const std::string path = dir + "/" + IconFileName(bytes);
