@@ -3,7 +3,7 @@
 namespace velmora::gtk {
 
 void ApplyLightFootprint(WebKitWebContext* context) {
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
 void ApplyLightFootprint(WebKitSettings* settings, bool developerExtras) {

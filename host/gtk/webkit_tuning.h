@@ -6,7 +6,9 @@
 
 namespace velmora::gtk {
 
-// No memory or disk cache (the page is served from memory anyway).
+// The document browser's small caches. Not the document viewer's none: without a memory
+// cache, every module the page preloads at start is fetched and parsed a second time when it
+// is imported, which held its first call back by 20 to 40 ms, for no memory saved.
 void ApplyLightFootprint(WebKitWebContext* context);
 // Software rendering (no GPU process or compositor surfaces for a page of plain boxes and
 // text), no back-forward page cache, and no WebGL, Web Audio, media, WebRTC, databases or
