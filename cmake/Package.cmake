@@ -34,7 +34,9 @@ configure_file("${pkg_src}/copyright.in" "${pkg_out}/copyright" @ONLY)
 
 # Compressed as Debian wants them: best compression, no name or time stamp inside.
 set(pkg_files "")
-foreach(name velmora.1 changelog)
+# velmora-serve's manual page is velmora's.
+file(CONFIGURE OUTPUT "${pkg_out}/velmora-serve.1" CONTENT ".so man1/velmora.1\n")
+foreach(name velmora.1 velmora-serve.1 changelog)
   add_custom_command(OUTPUT "${pkg_out}/${name}.gz"
                      COMMAND gzip -9nfk "${name}"
                      DEPENDS "${pkg_out}/${name}"
@@ -70,19 +72,26 @@ else()
   add_custom_target(velmora_package_files DEPENDS ${pkg_files})
 endif()
 
-install(TARGETS velmora RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The desktop program and, beside it, browser mode's own program (host/serve_program.h).
+set(installed_programs velmora)
+if(TARGET velmora-serve)
+  list(APPEND installed_programs velmora-serve)
+endif()
+install(TARGETS ${installed_programs} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # A stripping install (CPack's, `cmake --install --strip`) runs strip without arguments,
 # which keeps the compiler's notes; Debian's packages drop them as dh_strip does.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/velmora\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+foreach(program IN LISTS installed_programs)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 install(FILES "${pkg_src}/velmora.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${pkg_out}/io.github.velmora.Velmora.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${pkg_src}/velmora.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-install(FILES "${pkg_out}/velmora.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${pkg_out}/velmora.1.gz" "${pkg_out}/velmora-serve.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${pkg_out}/changelog.gz" "${pkg_out}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/velmora")
 
 set(CPACK_GENERATOR DEB)

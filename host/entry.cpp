@@ -9,7 +9,11 @@
 #include "core/deadlines/migrate_rules.h"
 #include "core/logging/logging.h"
 #include "core/paths/files.h"
+#if VELMORA_HAVE_SERVE
 #include "host/browser_mode.h"
+#else
+#include "host/serve_program.h"
+#endif
 #if VELMORA_HAVE_DESKTOP
 #include "host/desktop_mode.h"
 #endif
@@ -141,11 +145,13 @@ int Run(const Options& options, const paths::Environment& env) {
   startup.MigrateRules();
   startup.ImportLegacyData();
   startup.LoadCalendar();
+#if VELMORA_HAVE_SERVE
   if (options.serve) {
     const int code = RunBrowserMode(startup, options);
     startup.Shutdown();
     return code;
   }
+#endif
 #if VELMORA_HAVE_DESKTOP
   const int code = RunDesktopMode(startup, options);
 #else
@@ -173,6 +179,9 @@ int Main(int argc, const char* const* argv) {
     case CommandLine::Action::Run:
       break;
   }
+#if !VELMORA_HAVE_SERVE
+  if (line->options.serve) return RunServeProgram(argv);
+#endif
   KeepLargeBlocksForReuse();
   return Run(line->options, native::ProcessEnvironment());
 }

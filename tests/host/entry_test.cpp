@@ -87,10 +87,10 @@ class VelmoraRun : public ::testing::Test {
   // Runs the program with the arguments in an environment isolated in the temporary folder.
   // A run that gets as far as serving (its first line of output, the address) has done all
   // of start-up; it is then stopped with SIGTERM, as a user stops browser mode.
-  Outcome run(const std::vector<std::string>& args) {
+  Outcome run(const std::vector<std::string>& args, const std::string& program = VELMORA_BINARY) {
     std::vector<std::string> envStrings = IsolatedEnvironment(tmp.path());
     std::vector<char*> envp = ExecArray(envStrings);
-    std::vector<std::string> argStrings{VELMORA_BINARY};
+    std::vector<std::string> argStrings{program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv = ExecArray(argStrings);
 
@@ -309,6 +309,24 @@ TEST_F(VelmoraRun, WithoutADisplayTheDesktopRunEndsWithAClearError) {
   EXPECT_TRUE(fs::is_regular_file(dataDir() / "panel.db"));
   const std::string log = ReadFile(dataDir() / "log.txt");
   EXPECT_NE(log.find("ERROR нет дисплея: окно открыть не удалось (DISPLAY=не задан)"), std::string::npos) << log;
+}
+
+// The desktop program runs browser mode as the program beside it; copied alone, it says what
+// it could not start and touches no data.
+TEST_F(VelmoraRun, BrowserModeWithoutItsProgramSaysSoAndTouchesNothing) {
+#if !VELMORA_HAVE_DESKTOP
+  GTEST_SKIP() << "without the desktop window browser mode is the program itself";
+#endif
+  const fs::path alone = tmp.path() / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(VELMORA_BINARY, alone / "velmora");
+  const Outcome outcome = run({"--serve", "--data-dir", dataDir().string()}, (alone / "velmora").string());
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("velmora: браузерный режим: не удалось запустить " + (alone / "velmora-serve").string() +
+                             ": No such file or directory"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(dataDir()));
 }
 
 TEST_F(VelmoraRun, UncreatableDataFolderEndsBeforeAnyLogExists) {

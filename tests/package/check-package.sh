@@ -43,6 +43,7 @@ case "$step" in
     want=$(
       {
         echo "-rwxr-xr-x root/root ./usr/bin/velmora"
+        echo "-rwxr-xr-x root/root ./usr/bin/velmora-serve"
         echo "-rw-r--r-- root/root ./usr/share/applications/velmora.desktop"
         echo "-rw-r--r-- root/root ./usr/share/metainfo/io.github.velmora.Velmora.metainfo.xml"
         for size in 16 22 24 32 48 64 128 256; do
@@ -50,6 +51,7 @@ case "$step" in
         done
         echo "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/velmora.svg"
         echo "-rw-r--r-- root/root ./usr/share/man/man1/velmora.1.gz"
+        echo "-rw-r--r-- root/root ./usr/share/man/man1/velmora-serve.1.gz"
         echo "-rw-r--r-- root/root ./usr/share/doc/velmora/changelog.gz"
         echo "-rw-r--r-- root/root ./usr/share/doc/velmora/copyright"
       } | sort
@@ -66,13 +68,15 @@ case "$step" in
 
     unpack
     r="$work/root/usr"
-    file -b "$r/bin/velmora" | grep -q 'ELF.*, stripped' || fail "the program is not stripped: $(file -b "$r/bin/velmora")"
+    for program in velmora velmora-serve; do
+      file -b "$r/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not stripped: $(file -b "$r/bin/$program")"
+    done
     for size in 16 22 24 32 48 64 128 256; do
       file -b "$r/share/icons/hicolor/${size}x${size}/apps/velmora.png" | grep -q "^PNG image data, $size x $size," ||
         fail "the ${size} px icon is $(file -b "$r/share/icons/hicolor/${size}x${size}/apps/velmora.png")"
     done
     # Compressed as Debian wants: gzip with neither file name nor time stamp inside.
-    for gz in "$r/share/man/man1/velmora.1.gz" "$r/share/doc/velmora/changelog.gz"; do
+    for gz in "$r/share/man/man1/velmora.1.gz" "$r/share/man/man1/velmora-serve.1.gz" "$r/share/doc/velmora/changelog.gz"; do
       gzip -t "$gz" || fail "$gz is no gzip file"
       header=$(od -An -tx1 -N8 "$gz" | tr -d ' \n')
       [[ "${header:6:10}" == "0000000000" ]] || fail "$gz keeps a name or time stamp (header $header)"

@@ -1,9 +1,9 @@
 // The home tab against the real core: the counterparty input's states, the templates grid
 // (icons, edit mode, drops from the file manager), the tile dialog and the scripts row.
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { call, emulateDesktopHost, launchBrowser, openPanel, startVelmora, toastAfter, waitText } from './harness.mjs';
 
@@ -29,11 +29,16 @@ describe('home tab', () => {
   let files;
 
   before(async () => {
-    // A copy of the program of its own, so that its scripts folder (beside it) is this test's.
+    // A copy of the program of its own, so that its scripts folder (beside it) is this test's;
+    // with browser mode's own program where the build has one beside it.
     exeDir = mkdtempSync(join(tmpdir(), 'velmora-page-exe-'));
     const bin = join(exeDir, 'velmora');
-    copyFileSync(process.env.VELMORA_BIN, bin);
-    chmodSync(bin, 0o755);
+    for (const name of ['velmora', 'velmora-serve']) {
+      const source = join(dirname(process.env.VELMORA_BIN), name);
+      if (!existsSync(source)) continue;
+      copyFileSync(source, join(exeDir, name));
+      chmodSync(join(exeDir, name), 0o755);
+    }
     files = mkdtempSync(join(tmpdir(), 'velmora-page-files-'));
     app = await startVelmora({ bin });
     browser = await launchBrowser();
