@@ -128,14 +128,28 @@ int RunDesktopMode(Startup& startup, const Options& options) {
     return 1;
   }
   if (!gtk::OpenDisplay()) {
+    // The data folder is still brought up to date, as by any start.
+    if (!startup.OpenData()) return 1;
     const char* display = std::getenv("DISPLAY");
     logging::Errorf("нет дисплея: окно открыть не удалось (DISPLAY={}); без окна запускайте velmora --serve",
                     display && *display ? display : "не задан");
     return 1;
   }
 
-  GtkWindow* panelWindow = nullptr;  // main thread only
-  gtk::GtkDialogs dialogs([&panelWindow] { return panelWindow; });
+  // The web view first: WebKit starts its processes and asks for the page while the store and
+  // calendar open here; the page's requests wait for the main loop, which runs once the App
+  // serves them. The host goes first at shutdown (below), while the App its calls use exists.
+  linux_platform::LinuxShell shell;
+  gtk::PanelHostOptions hostOptions;
+  hostOptions.automation = options.automation;
+  hostOptions.developerExtras = std::getenv("VELMORA_DEVTOOLS") != nullptr;
+  hostOptions.openExternal = [&shell](const std::string& uri) {
+    if (auto opened = shell.Open(uri); !opened) logging::Errorf("{}", opened.error().message);
+  };
+  auto host = std::make_unique<gtk::PanelHost>(hostOptions);
+  if (!startup.OpenData()) return 1;
+
+  gtk::GtkDialogs dialogs([window = host->window()] { return window; });
   // The shell's own X connections; without them the panel is placed as on one 1920 × 1080
   // screen and only the tab, the hotkey, the tray and the show signal bring it up.
   std::unique_ptr<platform::Monitors> monitors;
@@ -153,7 +167,6 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   }
   linux_platform::ClipboardGtk clipboard;
   auto autostart = linux_platform::XdgAutostart::ForCurrentUser();
-  linux_platform::LinuxShell shell;
   LateWindowFinder windows;
   X11HotkeyRegistrar hotkeys;  // outlives the App, which lets the combination go at shutdown
   linux_platform::XdgUserFolders folders(startup.environment().home, startup.environment().xdgConfigHome);
@@ -164,19 +177,11 @@ int RunDesktopMode(Startup& startup, const Options& options) {
                   AppTimingFor(startup.environment()), updates.get(), pointer.get(), updateOptions.Channel});
   app.hotkey().setRegistrar(&hotkeys);
   const AssetRouter router(*assets, app, TemplateServerOf(app));
-
-  gtk::PanelHostOptions hostOptions;
-  hostOptions.automation = options.automation;
-  hostOptions.developerExtras = std::getenv("VELMORA_DEVTOOLS") != nullptr;
-  hostOptions.openExternal = [&shell](const std::string& uri) {
-    if (auto opened = shell.Open(uri); !opened) logging::Errorf("{}", opened.error().message);
-  };
-  gtk::PanelHost host(router, app, hostOptions);
-  panelWindow = host.window();
-  windows.Set(std::make_unique<gtk::GtkWindowFinder>(host.window()));
+  host->Serve(router, app);
+  windows.Set(std::make_unique<gtk::GtkWindowFinder>(host->window()));
   if (std::getenv("VELMORA_REPORT_READY")) {
     // The benchmark's moment: the page has started and its first call came back.
-    host.OnPageReady([] {
+    host->OnPageReady([] {
       std::printf("ready %lld\n", epochMs());
       std::fflush(stdout);
     });
@@ -191,7 +196,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   // startup: the App gets its event sink and runs its window set-up (the panel placed and
   // collapsed to its tab, the edge watcher, the hotkey, the scheduler); the show signal of a
   // second copy expands the panel.
-  app.Attach(&host.events());
+  app.Attach(&host->events());
   app.SetQuitAction([stopTray = tray ? tray->Stopper() : std::function<void()>()] {
     if (stopTray) stopTray();
     gtk::PostToMain([] { gtk_main_quit(); });
@@ -229,6 +234,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   tray.reset();
   app.Attach(nullptr);
   windows.Set(nullptr);
+  host.reset();
   return 0;
 }
 

@@ -32,7 +32,10 @@ std::unique_ptr<SingleInstanceLock> TakeSingleInstance();
 void ShowStartupRefusal(const std::string& text);
 
 // Runs the window on what start-up has built, from the front-end files on, and returns the
-// process's exit code; the caller closes the store afterwards.
+// process's exit code; the caller closes the store afterwards. Opens the data
+// (Startup::OpenData) itself: on Linux once the web view has asked for the page, so that the
+// store and calendar open while WebKit starts its processes. Ends with 1 when the store does
+// not open.
 int RunDesktopMode(Startup& startup, const Options& options);
 
 }  // namespace velmora::host

@@ -112,6 +112,14 @@ void Startup::LoadCalendar() {
   calendar_ = std::move(cal);
 }
 
+bool Startup::OpenData() {
+  if (!OpenStore()) return false;
+  MigrateRules();
+  ImportLegacyData();
+  LoadCalendar();
+  return true;
+}
+
 void Startup::Shutdown() {
   if (store_) {
     (void)store_->Close();
@@ -141,10 +149,15 @@ int Run(const Options& options, const paths::Environment& env) {
   }
   startup.OpenLog();
   startup.LoadConfig();
-  if (!startup.OpenStore()) return 1;
-  startup.MigrateRules();
-  startup.ImportLegacyData();
-  startup.LoadCalendar();
+#if VELMORA_HAVE_DESKTOP
+  if (!options.serve) {
+    // The window opens the data itself, once WebKit is starting.
+    const int code = RunDesktopMode(startup, options);
+    startup.Shutdown();
+    return code;
+  }
+#endif
+  if (!startup.OpenData()) return 1;
 #if VELMORA_HAVE_SERVE
   if (options.serve) {
     const int code = RunBrowserMode(startup, options);
@@ -152,14 +165,9 @@ int Run(const Options& options, const paths::Environment& env) {
     return code;
   }
 #endif
-#if VELMORA_HAVE_DESKTOP
-  const int code = RunDesktopMode(startup, options);
-#else
   logging::Errorf("velmora собрана без окна; запускайте velmora --serve");
-  const int code = 1;
-#endif
   startup.Shutdown();
-  return code;
+  return 1;
 }
 
 int Main(int argc, const char* const* argv) {

@@ -44,6 +44,22 @@ class Startup {
   void OpenLog();
   // Loads config.json; a failure is logged and the defaults it returned are used.
   void LoadConfig();
+  // The data, in this order: the store, the legacy rules' conversion, the legacy data's
+  // import and the calendar (the steps below). False when the store does not open.
+  [[nodiscard]] bool OpenData();
+  // Takes down what start-up brought up, last first: closes the store.
+  void Shutdown();
+
+  [[nodiscard]] const paths::Paths& paths() const { return *paths_; }
+  // The environment as it was read at start.
+  [[nodiscard]] const paths::Environment& environment() const { return env_; }
+  [[nodiscard]] config::Config& config() { return config_; }
+  [[nodiscard]] Store& store() { return *store_; }
+  // Valid once OpenData has run.
+  [[nodiscard]] Calendar& calendar() { return *calendar_; }
+  [[nodiscard]] const Clock& clock() const { return clock_; }
+
+ private:
   // Opens panel.db and requisites.db with their migrations, the vault's passwords kept under
   // the user's key (Secret Service, or a private key file; on Windows a key file protected
   // for the user by DPAPI). On failure logs "panel.db: ..."
@@ -57,19 +73,7 @@ class Startup {
   // Loads the production calendar file, seeding it when missing; on failure logs and goes on
   // with a calendar that counts Monday to Friday for years without data.
   void LoadCalendar();
-  // Takes down what start-up brought up, last first: closes the store.
-  void Shutdown();
 
-  [[nodiscard]] const paths::Paths& paths() const { return *paths_; }
-  // The environment as it was read at start.
-  [[nodiscard]] const paths::Environment& environment() const { return env_; }
-  [[nodiscard]] config::Config& config() { return config_; }
-  [[nodiscard]] Store& store() { return *store_; }
-  // Valid once LoadCalendar has run.
-  [[nodiscard]] Calendar& calendar() { return *calendar_; }
-  [[nodiscard]] const Clock& clock() const { return clock_; }
-
- private:
   Options options_;
   paths::Environment env_;
   std::optional<paths::Paths> paths_;

@@ -13,7 +13,7 @@ namespace velmora::gtk {
 namespace {
 
 struct Scheme {
-  const host::AssetRouter& router;
+  const host::AssetRouter* const& router;  // the host's, set before its main loop runs
   host::WorkerPool& pool;
 };
 
@@ -44,13 +44,13 @@ ServedFile notFound() { return ServedFile{404, "text/plain; charset=utf-8", "Ð½Ð
 void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto& scheme = *static_cast<Scheme*>(data);
   auto path = AppPathOf(webkit_uri_scheme_request_get_uri(request));
-  if (!path) return finish(request, notFound());
-  if (!host::AssetRouter::IsTemplatePath(*path)) return finish(request, scheme.router.Serve(*path));
+  if (!path || !scheme.router) return finish(request, notFound());
+  if (!host::AssetRouter::IsTemplatePath(*path)) return finish(request, scheme.router->Serve(*path));
 
   // Template files come from the disk: read them off the main thread.
   g_object_ref(request);
-  const bool queued = scheme.pool.Post([&router = scheme.router, request, path = std::move(*path)] {
-    PostToMain([request, file = router.Serve(path)]() mutable {
+  const bool queued = scheme.pool.Post([router = scheme.router, request, path = std::move(*path)] {
+    PostToMain([request, file = router->Serve(path)]() mutable {
       finish(request, std::move(file));
       g_object_unref(request);
     });
@@ -63,7 +63,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter& router, host::WorkerPool& pool) {
+void RegisterAppScheme(WebKitWebContext* context, const host::AssetRouter* const& router, host::WorkerPool& pool) {
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, new Scheme{router, pool},
                                          [](gpointer data) { delete static_cast<Scheme*>(data); });

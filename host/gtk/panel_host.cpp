@@ -70,11 +70,11 @@ struct PanelHost::Drop {
   ~Drop() { reset(nullptr); }
 };
 
-PanelHost::PanelHost(const host::AssetRouter& assets, OperationTable& ops, PanelHostOptions options)
+PanelHost::PanelHost(PanelHostOptions options)
     : options_(std::move(options)), pool_(options_.workers), drop_(std::make_unique<Drop>()) {
   context_ = webkit_web_context_new_ephemeral();
   ApplyLightFootprint(context_);
-  RegisterAppScheme(context_, assets, pool_);
+  RegisterAppScheme(context_, assets_, pool_);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(onAutomationStarted), this);
@@ -87,7 +87,7 @@ PanelHost::PanelHost(const host::AssetRouter& assets, OperationTable& ops, Panel
   g_object_unref(settings);
   webkit_web_view_set_background_color(view_, &kBackground);
   useLinuxFonts(view_);
-  bridge_ = std::make_unique<NativeBridge>(view_, ops, pool_);
+  bridge_ = std::make_unique<NativeBridge>(view_, ops_, pool_);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), this);
@@ -114,6 +114,20 @@ PanelHost::PanelHost(const host::AssetRouter& assets, OperationTable& ops, Panel
 
   const std::string start(kAppStartUri);
   webkit_web_view_load_uri(view_, start.c_str());
+}
+
+void PanelHost::Serve(const host::AssetRouter& assets, OperationTable& ops) {
+  assets_ = &assets;
+  ops_.target = &ops;
+}
+
+Result<std::string> PanelHost::ServedOperations::Call(std::string_view op, const Json& args) {
+  if (!target) return Fail("ядро ещё не запущено");
+  return target->Call(op, args);
+}
+
+std::vector<std::string> PanelHost::ServedOperations::OperationNames() const {
+  return target ? target->OperationNames() : std::vector<std::string>{};
 }
 
 PanelHost::~PanelHost() {

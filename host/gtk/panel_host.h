@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/app/bridge.h"
 #include "host/common/asset_router.h"
@@ -41,12 +43,18 @@ struct PanelHostOptions {
 // events(), whose sink any thread may use while the host exists.
 class PanelHost {
  public:
-  // Builds the hidden window and starts loading the page. `assets` and `ops` outlive the host.
-  PanelHost(const host::AssetRouter& assets, OperationTable& ops, PanelHostOptions options);
+  // Builds the hidden window and starts loading the page: WebKit starts its processes now,
+  // and their requests wait for the main loop.
+  explicit PanelHost(PanelHostOptions options);
   // Waits for the calls under way, then destroys the window. Detach the core's events first.
   ~PanelHost();
   PanelHost(const PanelHost&) = delete;
   PanelHost& operator=(const PanelHost&) = delete;
+
+  // Serves the page from `assets` and its calls from `ops`, which outlive the host. Called
+  // once, before the main loop runs, so that the start-up that builds the App goes on while
+  // WebKit starts.
+  void Serve(const host::AssetRouter& assets, OperationTable& ops);
 
   // The sink to hand to the core (App::Attach).
   EventSink& events() { return *bridge_; }
@@ -81,11 +89,22 @@ class PanelHost {
   void openExternal(const std::string& uri);
   void deliverDrop();
 
+  // The operations Serve names; the bridge exists from the start, so that the page's handler
+  // is registered before the page loads.
+  class ServedOperations final : public OperationTable {
+   public:
+    OperationTable* target = nullptr;
+    Result<std::string> Call(std::string_view op, const Json& args) override;
+    [[nodiscard]] std::vector<std::string> OperationNames() const override;
+  };
+
   PanelHostOptions options_;
+  ServedOperations ops_;
   host::WorkerPool pool_;
   WebKitWebContext* context_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  const host::AssetRouter* assets_ = nullptr;  // set by Serve; the page's scheme reads it
   std::unique_ptr<NativeBridge> bridge_;
   std::unique_ptr<Drop> drop_;
 };

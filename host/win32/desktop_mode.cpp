@@ -98,6 +98,7 @@ std::unique_ptr<SingleInstanceLock> TakeSingleInstance() {
 void ShowStartupRefusal(const std::string& text) { windows_platform::ShowMessageBox("Velmora", text); }
 
 int RunDesktopMode(Startup& startup, const Options& options) {
+  if (!startup.OpenData()) return 1;
   auto assets = FrontendAssets();
   if (!assets) {
     logging::Errorf("frontend assets: {}", assets.error().message);

@@ -152,7 +152,11 @@ TEST_F(PanelHostTest, PageCallsTheCoreAndReceivesEventsThroughTheNativeBridge) {
   std::vector<std::string> opened;
   PanelHostOptions options;
   options.openExternal = [&](const std::string& uri) { opened.push_back(uri); };
-  PanelHost host(router, ops, options);
+  PanelHost host(options);
+  // As at start, the core comes after the page was asked for: WebKit has started meanwhile,
+  // and the page's requests wait for the main loop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  host.Serve(router, ops);
   ops.sink = &host.events();
   bool pageReady = false;
   host.OnPageReady([&] { pageReady = true; });
@@ -199,7 +203,8 @@ TEST_F(PanelHostTest, PageCallsTheCoreAndReceivesEventsThroughTheNativeBridge) {
 TEST_F(PanelHostTest, WindowStartsHiddenWithThePanelOptionsAndCloseOnlyHidesIt) {
   PageOps ops;
   const host::AssetRouter router(EmbeddedTree(kNoFiles), ops, nullptr);
-  PanelHost host(router, ops, {});
+  PanelHost host({});
+  host.Serve(router, ops);
   GtkWindow* win = host.window();
 
   EXPECT_FALSE(host.IsVisible());
@@ -252,7 +257,8 @@ TEST_F(PanelHostTest, FilesDroppedFromAFileManagerReachThePageAsLocalPathsAndThe
   const std::vector<EmbeddedFile> files{{"index.html", kDropPage}, {"js/bridge.js", bridge.value_or("")}};
   PageOps ops;
   const host::AssetRouter router(EmbeddedTree(files), ops, nullptr);
-  PanelHost host(router, ops, {});
+  PanelHost host({});
+  host.Serve(router, ops);
   host.Present();
   gtk_window_move(host.window(), 100, 100);
 
