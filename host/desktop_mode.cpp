@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "host/gtk/gtk_panel_window.h"
 #include "host/gtk/gtk_tray.h"
 #include "host/gtk/main_thread.h"
+#include "host/gtk/page_fonts.h"
 #include "host/gtk/panel_host.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/autostart.h"
@@ -122,6 +124,9 @@ void ShowStartupRefusal(const std::string& text) {
 }
 
 int RunDesktopMode(Startup& startup, const Options& options) {
+  // Which fonts the machine has is asked of fontconfig while GTK starts: its first question
+  // loads fontconfig's configuration, milliseconds the window need not wait for.
+  auto fonts = std::async(std::launch::async, [] { return gtk::PageFontStyleSheet(gtk::FontFamilyInstalled); });
   auto assets = FrontendAssets();
   if (!assets) {
     logging::Errorf("frontend assets: {}", assets.error().message);
@@ -146,6 +151,7 @@ int RunDesktopMode(Startup& startup, const Options& options) {
   hostOptions.openExternal = [&shell](const std::string& uri) {
     if (auto opened = shell.Open(uri); !opened) logging::Errorf("{}", opened.error().message);
   };
+  hostOptions.fontStyleSheet = fonts.get();
   auto host = std::make_unique<gtk::PanelHost>(hostOptions);
   if (!startup.OpenData()) return 1;
 

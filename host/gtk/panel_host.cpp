@@ -9,7 +9,6 @@
 #include "host/gtk/app_scheme.h"
 #include "host/gtk/app_uri.h"
 #include "host/gtk/dropped_files.h"
-#include "host/gtk/page_fonts.h"
 #include "host/gtk/webkit_tuning.h"
 
 namespace velmora::gtk {
@@ -20,10 +19,9 @@ constexpr std::string_view kUriListTarget = "text/uri-list";
 // Opaque #12141C, the page's own background, so that nothing flashes while it loads.
 constexpr GdkRGBA kBackground{18.0 / 255.0, 20.0 / 255.0, 28.0 / 255.0, 1.0};
 
-void useLinuxFonts(WebKitWebView* view) {
-  WebKitUserStyleSheet* sheet =
-      webkit_user_style_sheet_new(PageFontStyleSheet(FontFamilyInstalled).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+void addUserStyleSheet(WebKitWebView* view, const std::string& css) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
   webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
   webkit_user_style_sheet_unref(sheet);
 }
@@ -86,7 +84,7 @@ PanelHost::PanelHost(PanelHostOptions options)
                                        "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   webkit_web_view_set_background_color(view_, &kBackground);
-  useLinuxFonts(view_);
+  if (!options_.fontStyleSheet.empty()) addUserStyleSheet(view_, options_.fontStyleSheet);
   bridge_ = std::make_unique<NativeBridge>(view_, ops_, pool_);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);

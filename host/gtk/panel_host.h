@@ -37,6 +37,8 @@ struct PanelHostOptions {
   std::size_t workers = 4;
   // Opens an http(s) or mailto address in the user's browser; called on a worker thread.
   std::function<void(const std::string& uri)> openExternal;
+  // A user style sheet over the page's, for its fonts (PageFontStyleSheet); none when empty.
+  std::string fontStyleSheet;
 };
 
 // Thread contract: built, used and destroyed on the GTK main thread after gtk_init, except
