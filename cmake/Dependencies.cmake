@@ -21,6 +21,17 @@ if(VELMORA_BUILD_GUI)
   # The real-window tests move the pointer as a device would.
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+  # GModule asks every GTK program to export all its symbols, for GtkBuilder to find signal
+  # handlers by name. The panel builds its widgets in code, and the export costs each start:
+  # thousands of names the dynamic loader maps, and searches first for every library's
+  # symbols.
+  foreach(target IN ITEMS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::APPINDICATOR)
+    get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+    if(options)
+      list(REMOVE_ITEM options -Wl,--export-dynamic)
+      set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+    endif()
+  endforeach()
 endif()
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
