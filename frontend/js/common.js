@@ -14,15 +14,14 @@ export function $(id) {
 
 // ---- text ----------------------------------------------------------------------------------
 
-// The value as markup-safe text; the ampersand goes first so that the others stay single.
+const MARKUP_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+// The value as markup-safe text, in one pass; most texts have none of the characters and are
+// returned as they are (the page escapes hundreds of texts as it draws).
 export function esc(value) {
   if (value === undefined || value === null) return '';
-  return String(value)
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;');
+  const text = String(value);
+  return /[&<>"']/.test(text) ? text.replace(/[&<>"']/g, (c) => MARKUP_ENTITIES[c]) : text;
 }
 
 // ---- times of day ----------------------------------------------------------------------------
