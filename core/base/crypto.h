@@ -1,7 +1,8 @@
 #pragma once
-// The few cryptographic primitives the core uses, from the system's library: OpenSSL's
-// libcrypto on Linux (crypto_openssl.cpp), BCrypt on Windows (crypto_bcrypt.cpp). Callers
-// keep their own formats; this only hashes, draws random bytes and seals with AES-256-GCM.
+// The few cryptographic primitives the core uses, from the system's libraries: on Linux
+// (crypto_linux.cpp) GLib's SHA-256, the kernel's random source, libsodium's comparison and
+// OpenSSL's AES-GCM; on Windows BCrypt (crypto_bcrypt.cpp). Callers keep their own formats;
+// this only hashes, draws random bytes and seals with AES-256-GCM.
 //
 // Thread contract: every function may be called from any thread; a Sha256 belongs to one
 // thread at a time.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <libsecret/secret.h>
-#include <openssl/rand.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/base/crypto.h"
 #include "core/base/text.h"
 #include "core/paths/files.h"
 
@@ -31,12 +31,6 @@ std::optional<std::string> decodeKey(std::string_view text) {
   return std::move(*key);
 }
 
-Result<std::string> newKey() {
-  std::string key(kKeySize, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(kKeySize)) != 1)
-    return Fail("не удалось получить случайные данные");
-  return key;
-}
 
 // The key of an existing key file; nothing when there is no file. A file that is a symbolic
 // link, belongs to someone else, is open to group or others or is damaged is an error: it is
@@ -175,7 +169,7 @@ LinuxVaultKeys::LinuxVaultKeys(std::string configDir, std::unique_ptr<KeyringAcc
 Result<std::string> LinuxVaultKeys::Key() {
   std::lock_guard lock(mu_);
   if (key_) return *key_;
-  auto key = find(newKey);
+  auto key = find([] { return crypto::RandomBytes(kKeySize); });
   if (key) key_ = *key;
   return key;
 }
