@@ -46,6 +46,13 @@ void answerError(Response& res, int status, std::string_view text) {
   res.set_content(CompactJson(Json{{"error", text}}), kJsonType);
 }
 
+// An error answered before the request's body has been read: the rest of the body would be
+// taken for the next request on the connection, so the connection ends with this answer.
+void refuseUnread(Response& res, int status, std::string_view text) {
+  answerError(res, status, text);
+  res.set_header("Connection", "close");
+}
+
 std::string_view defaultErrorText(int status) {
   switch (status) {
     case 400:
@@ -171,12 +178,12 @@ HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) co
   res.set_header("X-Content-Type-Options", "nosniff");
 
   if (req.get_header_value_count("Host") != 1 || !HostAllowed(req.get_header_value("Host"), port)) {
-    answerError(res, 403, "запрещено: запрос к чужому адресу сервера");
+    refuseUnread(res, 403, "запрещено: запрос к чужому адресу сервера");
     return HandlerResponse::Handled;
   }
   if (req.has_header("Origin") &&
       (req.get_header_value_count("Origin") != 1 || !OriginAllowed(req.get_header_value("Origin"), port))) {
-    answerError(res, 403, "запрещено: запрос со страницы другого сайта");
+    refuseUnread(res, 403, "запрещено: запрос со страницы другого сайта");
     return HandlerResponse::Handled;
   }
 
@@ -185,7 +192,7 @@ HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) co
   if (req.path == kCalendarPath) {
     if (!req.has_param("token") || req.get_param_value_count("token") != 1 ||
         !TokenMatches(req.get_param_value("token"), token)) {
-      answerError(res, 401, "нет доступа: неверный или отсутствующий токен");
+      refuseUnread(res, 401, "нет доступа: неверный или отсутствующий токен");
       return HandlerResponse::Handled;
     }
     return HandlerResponse::Unhandled;
@@ -195,7 +202,7 @@ HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) co
   // takes the token out of the address bar and the history.
   if (req.method == "GET" && req.has_param("token")) {
     if (!TokenMatches(req.get_param_value("token"), token)) {
-      answerError(res, 401, "нет доступа: неверный токен");
+      refuseUnread(res, 401, "нет доступа: неверный токен");
       return HandlerResponse::Handled;
     }
     res.set_header("Set-Cookie", TokenCookieName(port) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
@@ -206,7 +213,7 @@ HandlerResponse BrowserServer::Impl::admit(const Request& req, Response& res) co
   if ((req.path.starts_with("/api/") || req.path.starts_with(Downloads::kPrefix) ||
        host::AssetRouter::IsTemplatePath(req.path)) &&
       !authorized(req)) {
-    answerError(res, 401, "нет доступа: неверный или отсутствующий токен");
+    refuseUnread(res, 401, "нет доступа: неверный или отсутствующий токен");
     return HandlerResponse::Handled;
   }
   return HandlerResponse::Unhandled;
@@ -226,7 +233,7 @@ void BrowserServer::Impl::handleCall(const Request& req, Response& res, const ht
   // Refused before the body is read: httplib would take a multipart body apart for a
   // different kind of reader.
   if (!IsJsonContentType(req.get_header_value("Content-Type")))
-    return answerError(res, 415, "неподдерживаемый тип содержимого: ожидается application/json");
+    return refuseUnread(res, 415, "неподдерживаемый тип содержимого: ожидается application/json");
   std::string body;
   bool tooLarge = false;
   const bool read = reader([&](const char* data, std::size_t length) {
@@ -237,8 +244,8 @@ void BrowserServer::Impl::handleCall(const Request& req, Response& res, const ht
     body.append(data, length);
     return true;
   });
-  if (tooLarge || res.status == 413) return answerError(res, 413, defaultErrorText(413));
-  if (!read) return answerError(res, 400, "не удалось прочитать запрос");
+  if (tooLarge || res.status == 413) return refuseUnread(res, 413, defaultErrorText(413));
+  if (!read) return refuseUnread(res, 400, "не удалось прочитать запрос");
 
   const auto request = ParseJson(body);
   if (!request) return answerError(res, 400, "некорректный JSON запроса: " + request.error().message);

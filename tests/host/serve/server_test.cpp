@@ -313,6 +313,30 @@ TEST_F(ServerTest, MalformedCallsAre400WithARussianText) {
   EXPECT_EQ(ops.calls, 0);
 }
 
+// A call refused before its body is read ends its connection: what is left of the body
+// would otherwise be taken for the next request on it. The next call, on the same client,
+// opens a new connection and is answered.
+TEST_F(ServerTest, ACallRefusedUnreadEndsItsConnectionAndTheNextIsAnswered) {
+  httplib::Client kept = client();
+  kept.set_keep_alive(true);
+  const std::string body = R"({"op":"Echo","args":["x"]})";
+  const std::vector<std::pair<httplib::Headers, std::string>> refused = {
+      {{{"X-Velmora-Token", "wrong"}}, "application/json"},
+      {withToken(), "application/x-www-form-urlencoded"},
+      {withToken(), "multipart/form-data; boundary=x"},
+  };
+  for (const auto& [headers, type] : refused) {
+    const auto r = kept.Post("/api/call", headers, body, type.c_str());
+    ASSERT_TRUE(r) << type;
+    EXPECT_NE(r->status, 200) << type;
+    EXPECT_EQ(r->get_header_value("Connection"), "close") << type;
+    const auto next = kept.Post("/api/call", withToken(), body, "application/json");
+    ASSERT_TRUE(next) << type << ": " << httplib::to_string(next.error());
+    EXPECT_EQ(next->status, 200) << type;
+    EXPECT_NE(next->get_header_value("Connection"), "close") << type;
+  }
+}
+
 // Only JSON is a call: a form or a multipart body (which httplib would take apart for another
 // kind of reader) is 415 before the core sees it; parameters and case do not matter.
 TEST_F(ServerTest, BodiesThatAreNotJsonAre415) {
