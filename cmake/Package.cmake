@@ -118,10 +118,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORA_HOMEPAGE}")
 # The libraries the binary links, read from it by dpkg-shlibdeps; libcurl, which it opens when
-# it first goes online; and the programs it starts: gio opens files and folders, xdg-user-dirs
-# names the user's folders.
+# it first goes online, and libcrypto (libssl3), which it opens when the vault first seals; and
+# the programs it starts: gio opens files and folders, xdg-user-dirs names the user's folders.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libglib2.0-bin, xdg-user-dirs")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libssl3, libglib2.0-bin, xdg-user-dirs")
 # The page's fonts on Linux: Inter for the text, and the colour emoji that the buttons, tiles and
 # cards use as icons (without it they show as empty boxes).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-inter, fonts-noto-color-emoji")

@@ -85,7 +85,7 @@ case "$step" in
 
     # Depends: the libraries read from the binary and the programs it starts.
     depends=$(dpkg-deb -f "$deb" Depends)
-    for need in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0 libcurl4 libglib2.0-bin xdg-user-dirs; do
+    for need in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0 libcurl4 libssl3 libglib2.0-bin xdg-user-dirs; do
       grep -qE "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
     done
     # Recommends: the fonts the page draws its text and icons with.
