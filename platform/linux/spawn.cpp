@@ -14,8 +14,7 @@
 #include <thread>
 
 #include "core/logging/logging.h"
-
-extern char** environ;
+#include "platform/linux/own_environment.h"
 
 namespace velmora::linux_platform {
 
@@ -59,7 +58,8 @@ class SpawnSetup {
   }
   int spawn(pid_t& pid, char* const argv[]) {
     if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3)) return rc;
-    return posix_spawnp(&pid, argv[0], &actions_, &attr_, argv, environ);
+    const auto env = StartedProgramEnvironment();
+    return posix_spawnp(&pid, argv[0], &actions_, &attr_, argv, env.data());
   }
 
  private:

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "core/app/commands.h"
 #include "core/logging/logging.h"
+#include "platform/linux/own_environment.h"
 #include "platform/linux/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,6 +76,28 @@ TEST(SpawnTest, ArgumentsReachTheProgramAsTheyAre) {
   EXPECT_EQ(ExitOf(*spawned), 0);
   EXPECT_TRUE(fs::exists(marker));
   EXPECT_FALSE(fs::exists(tmp.path() / "pwned"));
+}
+
+// The panel's own GTK and WebKit settings stay in the panel; what the user set reaches the
+// program, including a variable the panel would have set had the user not.
+TEST(SpawnTest, AProgramGetsTheUsersEnvironmentWithoutThePanelsOwnSettings) {
+  ::setenv("VELMORA_TEST_USER_SET", "user", 1);
+  ::setenv("VELMORA_TEST_USER_FIRST", "user", 1);
+  SetOwnVariable("VELMORA_TEST_OWN", "panel");
+  SetOwnVariable("VELMORA_TEST_USER_FIRST", "panel");
+  EXPECT_STREQ(std::getenv("VELMORA_TEST_OWN"), "panel");
+  EXPECT_STREQ(std::getenv("VELMORA_TEST_USER_FIRST"), "user");
+
+  TempDir tmp;
+  const std::string out = tmp.file("env.txt");
+  auto spawned = SpawnDetached({{"sh", "-c", "env > \"$0\"", out}, ChildOutput::Discard, ""});
+  ASSERT_TRUE(spawned);
+  EXPECT_EQ(ExitOf(*spawned), 0);
+  const std::string env = ReadFile(out);
+  EXPECT_NE(env.find("VELMORA_TEST_USER_SET=user\n"), std::string::npos);
+  EXPECT_NE(env.find("VELMORA_TEST_USER_FIRST=user\n"), std::string::npos);
+  EXPECT_EQ(env.find("VELMORA_TEST_OWN"), std::string::npos);
+  EXPECT_NE(env.find("PATH="), std::string::npos);
 }
 
 TEST(SpawnTest, AProgramGetsItsOwnSessionNullInputAndNoneOfOurDescriptors) {
