@@ -3,7 +3,7 @@
 // script has run and told the host (the same moment the panel reports: the page talks to
 // the host), then stays open until it is ended.
 //
-//   bare_webview [--tuned]   --tuned applies the panel's WebKit settings
+//   bare_webview [--tuned]   --tuned applies the panel's WebKit settings and environment
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -31,6 +31,7 @@ void onReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
 
 int main(int argc, char** argv) {
   const bool tuned = argc > 1 && std::strcmp(argv[1], "--tuned") == 0;
+  velmora::gtk::SetWebKitEnvironment(tuned);
   if (!velmora::gtk::OpenDisplay()) {
     std::fprintf(stderr, "bare_webview: no display\n");
     return 1;

@@ -23,6 +23,7 @@
 #include "host/gtk/main_thread.h"
 #include "host/gtk/page_fonts.h"
 #include "host/gtk/panel_host.h"
+#include "host/gtk/webkit_tuning.h"
 #include "platform/headless/headless.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/clipboard_gtk.h"
@@ -124,6 +125,7 @@ void ShowStartupRefusal(const std::string& text) {
 }
 
 int RunDesktopMode(Startup& startup, const Options& options) {
+  gtk::SetWebKitEnvironment(/*light=*/true);
   // Which fonts the machine has is asked of fontconfig while GTK starts: its first question
   // loads fontconfig's configuration, milliseconds the window need not wait for.
   auto fonts = std::async(std::launch::async, [] { return gtk::PageFontStyleSheet(gtk::FontFamilyInstalled); });
