@@ -38,7 +38,7 @@ void SetWebKitEnvironment(bool light) {
   // software (the view composites nothing on the GPU), and the web process loads a GL driver
   // of its own. Yet GTK asks GLX for its visuals when it opens the display, and WebKit asks
   // EGL for the GPU's render node to hand to the web process. Either loads the system's GL
-  // driver, which on Debian maps LLVM too: 25 MiB of this process, 18 MiB of the panel's whole
+  // driver, which on Debian maps LLVM too: 25 MiB of this process, 17 MiB of the panel's whole
   // (the web process maps the same files). GTK is told not to use GL, and WebKit is given the
   // render node as it would find it on a machine with one GPU ("none" where there is no GPU).
   SetOwnVariable("GDK_GL", "disable");
