@@ -245,10 +245,15 @@ describe('requisites tab', () => {
     }
     assert.equal(await alpha.locator('.req-line').first().textContent().then((t) => t.startsWith('Addresses')), true);
     assert.equal(await heading.evaluate((el) => el.classList.contains('dragging')), true);
+    // The order is read back once the page's call has been answered, not just sent.
+    const reordered = page.waitForResponse(
+      (r) => r.url().endsWith('/api/call') && r.request().postDataJSON()?.op === 'ReorderRequisites',
+      { timeout: 5000 },
+    );
     await page.mouse.up();
     await page.waitForFunction(() => !document.querySelector('.req-line.dragging'));
 
-    for (let i = 0; i < 50 && !ops.some((o) => o.op === 'ReorderRequisites'); i++) await page.waitForTimeout(100);
+    await reordered;
     const sent = ops.map((o) => o.op).filter((op) => ['SetDragging', 'ReorderRequisites'].includes(op));
     assert.deepEqual(sent, ['SetDragging', 'SetDragging', 'ReorderRequisites']);
     assert.deepEqual(ops.filter((o) => o.op === 'SetDragging').map((o) => o.args), [[true], [false]]);
