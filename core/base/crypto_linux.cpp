@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <glib.h>
 #include <openssl/evp.h>
 #include <sodium.h>
@@ -7,6 +6,7 @@
 #include <cerrno>
 
 #include "core/base/crypto.h"
+#include "core/base/loaded_library.h"
 
 namespace velmora::crypto {
 
@@ -28,23 +28,19 @@ constexpr std::string_view kOpenFailed = "данные AES-GCM не проход
 class LibCrypto {
  public:
   LibCrypto() {
-    handle_ = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-      error_ = dlerror();
-      return;
-    }
-    ready_ = bind(ctxNew, "EVP_CIPHER_CTX_new") && bind(ctxFree, "EVP_CIPHER_CTX_free") &&
-             bind(ctxCtrl, "EVP_CIPHER_CTX_ctrl") && bind(aes256gcm, "EVP_aes_256_gcm") &&
-             bind(encryptInit, "EVP_EncryptInit_ex") && bind(encryptUpdate, "EVP_EncryptUpdate") &&
-             bind(encryptFinal, "EVP_EncryptFinal_ex") && bind(decryptInit, "EVP_DecryptInit_ex") &&
-             bind(decryptUpdate, "EVP_DecryptUpdate") && bind(decryptFinal, "EVP_DecryptFinal_ex");
+    auto& l = library_;
+    ready_ = l.Bind(ctxNew, "EVP_CIPHER_CTX_new") && l.Bind(ctxFree, "EVP_CIPHER_CTX_free") &&
+             l.Bind(ctxCtrl, "EVP_CIPHER_CTX_ctrl") && l.Bind(aes256gcm, "EVP_aes_256_gcm") &&
+             l.Bind(encryptInit, "EVP_EncryptInit_ex") && l.Bind(encryptUpdate, "EVP_EncryptUpdate") &&
+             l.Bind(encryptFinal, "EVP_EncryptFinal_ex") && l.Bind(decryptInit, "EVP_DecryptInit_ex") &&
+             l.Bind(decryptUpdate, "EVP_DecryptUpdate") && l.Bind(decryptFinal, "EVP_DecryptFinal_ex");
   }
   LibCrypto(const LibCrypto&) = delete;
   LibCrypto& operator=(const LibCrypto&) = delete;
 
   // The library, or why it could not be opened.
   Result<const LibCrypto*> api() const {
-    if (!ready_) return Fail("библиотека libcrypto не загружена: " + error_);
+    if (!ready_) return Fail("библиотека libcrypto не загружена: " + library_.Error());
     return this;
   }
 
@@ -60,20 +56,8 @@ class LibCrypto {
   decltype(&::EVP_DecryptFinal_ex) decryptFinal = nullptr;
 
  private:
-  template <typename F>
-  bool bind(F& fn, const char* name) {
-    void* sym = dlsym(handle_, name);
-    if (!sym) {
-      error_ = std::string("нет функции ") + name;
-      return false;
-    }
-    fn = reinterpret_cast<F>(sym);
-    return true;
-  }
-
-  void* handle_ = nullptr;  // stays loaded until the process ends
+  LoadedLibrary library_{"libcrypto.so.3"};
   bool ready_ = false;
-  std::string error_;
 };
 
 Result<const LibCrypto*> libcrypto() {

@@ -1,9 +1,10 @@
 #include "core/base/https_get.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
+
+#include "core/base/loaded_library.h"
 
 namespace velmora {
 
@@ -32,52 +33,36 @@ struct Curl {
 class CurlLibrary {
  public:
   CurlLibrary() {
-    handle_ = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-      error_ = dlerror();
-      return;
-    }
-    bool complete = bind(api_.global_init, "curl_global_init") && bind(api_.global_cleanup, "curl_global_cleanup") &&
-                    bind(api_.easy_init, "curl_easy_init") && bind(api_.easy_setopt, "curl_easy_setopt") &&
-                    bind(api_.easy_perform, "curl_easy_perform") && bind(api_.easy_getinfo, "curl_easy_getinfo") &&
-                    bind(api_.easy_cleanup, "curl_easy_cleanup") && bind(api_.easy_strerror, "curl_easy_strerror") &&
-                    bind(api_.url, "curl_url") && bind(api_.url_cleanup, "curl_url_cleanup") &&
-                    bind(api_.url_set, "curl_url_set") && bind(api_.url_get, "curl_url_get") &&
-                    bind(api_.url_strerror, "curl_url_strerror") && bind(api_.free, "curl_free");
+    auto& l = library_;
+    bool complete = l.Bind(api_.global_init, "curl_global_init") && l.Bind(api_.global_cleanup, "curl_global_cleanup") &&
+                    l.Bind(api_.easy_init, "curl_easy_init") && l.Bind(api_.easy_setopt, "curl_easy_setopt") &&
+                    l.Bind(api_.easy_perform, "curl_easy_perform") && l.Bind(api_.easy_getinfo, "curl_easy_getinfo") &&
+                    l.Bind(api_.easy_cleanup, "curl_easy_cleanup") && l.Bind(api_.easy_strerror, "curl_easy_strerror") &&
+                    l.Bind(api_.url, "curl_url") && l.Bind(api_.url_cleanup, "curl_url_cleanup") &&
+                    l.Bind(api_.url_set, "curl_url_set") && l.Bind(api_.url_get, "curl_url_get") &&
+                    l.Bind(api_.url_strerror, "curl_url_strerror") && l.Bind(api_.free, "curl_free");
     if (complete && api_.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      error_ = "curl_global_init";
+      l.SetError("curl_global_init");
       complete = false;
     }
     ready_ = complete;
   }
   ~CurlLibrary() {
-    if (ready_) api_.global_cleanup();  // the library itself stays loaded until the process ends
+    if (ready_) api_.global_cleanup();
   }
   CurlLibrary(const CurlLibrary&) = delete;
   CurlLibrary& operator=(const CurlLibrary&) = delete;
 
   // The library's functions, or why it could not be opened.
   Result<const Curl*> api() const {
-    if (!ready_) return Fail("библиотека libcurl не загружена: " + error_);
+    if (!ready_) return Fail("библиотека libcurl не загружена: " + library_.Error());
     return &api_;
   }
 
  private:
-  template <typename F>
-  bool bind(F& fn, const char* name) {
-    void* sym = dlsym(handle_, name);
-    if (!sym) {
-      error_ = std::string("нет функции ") + name;
-      return false;
-    }
-    fn = reinterpret_cast<F>(sym);
-    return true;
-  }
-
-  void* handle_ = nullptr;
+  LoadedLibrary library_{"libcurl.so.4"};
   Curl api_{};
   bool ready_ = false;
-  std::string error_;
 };
 
 Result<const Curl*> curl() {
