@@ -16,18 +16,48 @@ std::unexpected<Error> sqliteError(sqlite3* db) {
 }
 }  // namespace
 
+sqlite3_stmt* StmtCache::Take(std::string_view sql) {
+  const auto it = idle_.find(std::string(sql));
+  if (it == idle_.end()) return nullptr;
+  sqlite3_stmt* stmt = it->second;
+  idle_.erase(it);
+  return stmt;
+}
+
+void StmtCache::Give(sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  // Enough for every statement the store has; past that, texts made for one call are not kept.
+  constexpr std::size_t kKept = 128;
+  if (idle_.size() < kKept && idle_.try_emplace(sqlite3_sql(stmt), stmt).second) return;
+  sqlite3_finalize(stmt);
+}
+
+void StmtCache::Clear() {
+  for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+  idle_.clear();
+}
+
+void Stmt::release() {
+  if (!stmt_) return;
+  if (cache_)
+    cache_->Give(stmt_);
+  else
+    sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+}
+
 Stmt& Stmt::operator=(Stmt&& other) noexcept {
   if (this != &other) {
-    if (stmt_) sqlite3_finalize(stmt_);
+    release();
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    cache_ = std::exchange(other.cache_, nullptr);
   }
   return *this;
 }
 
-Stmt::~Stmt() {
-  if (stmt_) sqlite3_finalize(stmt_);
-}
+Stmt::~Stmt() { release(); }
 
 Status Stmt::check(int rc) {
   if (rc == SQLITE_OK) return Ok();
@@ -90,10 +120,12 @@ Status Conn::Exec(std::string_view sql) {
 }
 
 Result<Stmt> Conn::Prepare(std::string_view sql) {
+  if (sqlite3_stmt* kept = statements_.Take(sql)) return Stmt(db_, kept, &statements_);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK)
     return sqliteError(db_);
-  return Stmt(db_, stmt);
+  return Stmt(db_, stmt, &statements_);
 }
 
 std::int64_t Conn::LastInsertId() const {
@@ -140,12 +172,14 @@ Result<std::unique_ptr<Db>> Db::Open(const std::string& path) {
 }
 
 Db::~Db() {
+  statements_.Clear();
   if (db_) sqlite3_close_v2(db_);
 }
 
 Status Db::Close() {
   std::lock_guard lock(mu_);
   if (!db_) return Ok();
+  statements_.Clear();
   const int rc = sqlite3_close_v2(db_);
   std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(db_);
   db_ = nullptr;
@@ -163,6 +197,11 @@ std::uint64_t Db::Version() {
   (void)sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &data);
   // A reopened connection counts from the start again.
   return (std::uint64_t{replaced_} << 32) | data;
+}
+
+std::uint32_t Db::Replacements() {
+  std::lock_guard lock(mu_);
+  return replaced_;
 }
 
 Status Db::BackupTo(const std::string& target) {
@@ -206,6 +245,7 @@ Status Db::copyTo(const std::string& target) {
 Status Db::Replace(const std::string& staged) {
   std::lock_guard lock(mu_);
   if (db_) {
+    statements_.Clear();
     if (sqlite3_close(db_) != SQLITE_OK) return Fail(sqlite3_errmsg(db_));
     db_ = nullptr;
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "core/base/result.h"
@@ -25,12 +26,43 @@ namespace velmora {
 // The text of the error a single-row read gives when there is no row.
 inline constexpr std::string_view kNoRows = "нет строк в результате запроса";
 
+// A row of a list, in the list's order, with its revision: a number the schema's triggers raise
+// with every change of the row or of the rows that belong to it (see schema.h).
+struct RowRevision {
+  std::int64_t id = 0;
+  std::int64_t revision = 0;
+};
+
+// Prepared statements kept for reuse by their text: the store runs the same few dozen
+// statements again and again, and SQLite's parsing and planning of one costs about as much as
+// reading a hundred rows. A statement is taken out while in use, so two of the same text can
+// run at once. Used only under its Db's lock; finalized before the connection closes.
+class StmtCache {
+ public:
+  StmtCache() = default;
+  StmtCache(const StmtCache&) = delete;
+  StmtCache& operator=(const StmtCache&) = delete;
+  ~StmtCache() { Clear(); }
+
+  // An idle statement of this text, or nullptr.
+  sqlite3_stmt* Take(std::string_view sql);
+  // A statement done with: reset and kept, or finalized when one of its text is kept already.
+  void Give(sqlite3_stmt* stmt);
+  void Clear();
+
+ private:
+  std::unordered_map<std::string, sqlite3_stmt*> idle_;
+};
+
 class Stmt {
  public:
   Stmt() = default;
-  Stmt(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  // `cache`, when given, takes the statement back when it is done.
+  Stmt(sqlite3* db, sqlite3_stmt* stmt, StmtCache* cache = nullptr) : db_(db), stmt_(stmt), cache_(cache) {}
   Stmt(Stmt&& other) noexcept
-      : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+      : db_(std::exchange(other.db_, nullptr)),
+        stmt_(std::exchange(other.stmt_, nullptr)),
+        cache_(std::exchange(other.cache_, nullptr)) {}
   Stmt& operator=(Stmt&& other) noexcept;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -74,15 +106,17 @@ class Stmt {
   Status bindOne(int index, const std::optional<T>& v) {
     return v ? bindOne(index, *v) : bindOne(index, nullptr);
   }
+  void release();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  StmtCache* cache_ = nullptr;
 };
 
 // The connection while its lock is held (see Db::With).
 class Conn {
  public:
-  explicit Conn(sqlite3* db) : db_(db) {}
+  Conn(sqlite3* db, StmtCache& statements) : db_(db), statements_(statements) {}
 
   // Executes one or more statements without arguments.
   Status Exec(std::string_view sql);
@@ -138,6 +172,7 @@ class Conn {
 
  private:
   sqlite3* db_;
+  StmtCache& statements_;
 };
 
 class Db {
@@ -154,7 +189,7 @@ class Db {
   auto With(F&& fn) -> decltype(fn(std::declval<Conn&>())) {
     std::lock_guard lock(mu_);
     if (!db_) return Fail("база данных закрыта");
-    Conn conn(db_);
+    Conn conn(db_, statements_);
     return fn(conn);
   }
 
@@ -165,6 +200,9 @@ class Db {
   // this connection or any other, or the file replaced. What was read from the database is
   // still true while the number stays.
   std::uint64_t Version();
+  // How many times the file was replaced (see Replace). A revision read from the database
+  // counts in the file of its time: after a replacement the same number may mean other rows.
+  std::uint32_t Replacements();
 
   // Copies the whole database into a new file at `target` through SQLite's online backup,
   // holding the connection's lock, so the copy holds every write committed before and none
@@ -184,6 +222,7 @@ class Db {
   Status copyTo(const std::string& target);  // BackupTo without the flush
   std::mutex mu_;
   sqlite3* db_;
+  StmtCache statements_;  // of db_, cleared before it closes
   const std::string path_;
   std::uint32_t replaced_ = 0;  // times the file was replaced (see Version)
 };

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/store/rows.h"
 #include "core/store/store.h"
 #include "tests/support/temp_dir.h"
 
@@ -147,19 +148,22 @@ TEST(StoreOpenTest, OldPanelDbIsUpgradedInPlaceWithNothingLost) {
     EXPECT_NE(std::find(cols.begin(), cols.end(), "profile_id"), cols.end()) << t;
   }
   EXPECT_EQ(Columns(db, "docwait").back(), "checklist");
-  EXPECT_EQ(Columns(db, "tracks").back(), "start_date");
+  const auto trackColumns = Columns(db, "tracks");
+  EXPECT_EQ(std::vector<std::string>(trackColumns.end() - 2, trackColumns.end()),
+            (std::vector<std::string>{"start_date", "revision"}));
   EXPECT_EQ(Columns(db, "reminders_simple").back(), "items");
 
   // Existing rows read the defaults of the added columns.
   auto row = db.With([](Conn& c) -> Result<std::string> {
     auto s = c.Query(
         "SELECT t.profile_id || '|' || j.profile_id || '|' || d.checklist || '|' || tr.start_date || '|' || r.items "
+        "|| '|' || tr.revision "
         "FROM templates t, journal j, docwait d, tracks tr, reminders_simple r");
     if (!s) return Fail(s.error());
     (void)s->Step();
     return s->Text(0);
   });
-  EXPECT_EQ(row.value_or("?"), "1|1|||");
+  EXPECT_EQ(row.value_or("?"), "1|1||||0");
 
   // The profile survives; no second one is made.
   auto profiles = (*store)->ListProfiles();
@@ -223,6 +227,56 @@ TEST(StoreOpenTest, FailedCopyOfLegacyCompaniesLeavesNothingHalfCopied) {
   // The legacy tables stay in panel.db for the next attempt.
   auto panel = Db::Open(dir.file("panel.db"));
   EXPECT_TRUE(HasTable(**panel, "companies"));
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The connection keeps its prepared statements for reuse. A statement of the same text may run
+// inside another, a kept one starts without the last call's values, and none keeps the
+// connection from closing or its file from being replaced.
+TEST(DbStatementsTest, KeptStatementsRunNestedStartAfreshAndLetTheFileGo) {
+  testing::TempDir dir;
+  const std::string file = dir.file("kept.db"), staged = dir.file("staged.db");
+  RawExec(staged, "CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (7)");
+  auto opened = Db::Open(file);
+  ASSERT_TRUE(opened) << opened.error().message;
+  Db& db = **opened;
+  ASSERT_TRUE(db.With([](Conn& c) { return c.Exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3)"); }));
+  constexpr const char* kAbove = "SELECT x FROM t WHERE x > ? ORDER BY x";
+  const auto above = [&](std::int64_t floor) {
+    return db.With([&](Conn& c) { return ReadIds(c, kAbove, floor); });
+  };
+
+  auto nested = db.With([&](Conn& c) -> Result<std::vector<std::int64_t>> {
+    auto outer = c.Query(kAbove, 0);
+    if (!outer) return Fail(outer.error());
+    std::vector<std::int64_t> pairs;
+    while (outer->Step().value_or(false)) {
+      auto inner = ReadIds(c, kAbove, outer->Int(0));
+      if (!inner) return Fail(inner.error());
+      pairs.push_back(outer->Int(0) * 10 + static_cast<std::int64_t>(inner->size()));
+    }
+    return pairs;
+  });
+  ASSERT_TRUE(nested) << nested.error().message;
+  EXPECT_EQ(*nested, (std::vector<std::int64_t>{12, 21, 30}));
+  EXPECT_EQ(above(1).value_or(std::vector<std::int64_t>{}), (std::vector<std::int64_t>{2, 3}));
+  // A statement left in the middle of its rows starts from the first row next time.
+  ASSERT_TRUE(db.With([&](Conn& c) -> Status {
+    auto stmt = c.Query(kAbove, 0);
+    if (!stmt) return Fail(stmt.error());
+    return stmt->Step() ? Ok() : Fail("no row");
+  }));
+  EXPECT_EQ(above(0).value_or(std::vector<std::int64_t>{}), (std::vector<std::int64_t>{1, 2, 3}));
+
+  ASSERT_TRUE(db.Replace(staged));
+  EXPECT_EQ(above(0).value_or(std::vector<std::int64_t>{}), (std::vector<std::int64_t>{7}));
+  EXPECT_TRUE(db.Close());
+  EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
 }
 
 }  // namespace
