@@ -14,8 +14,8 @@
 // the same number of bytes as a file of the page. Absolute times do not carry from one machine
 // to another; the ratio to the floor does, and the lists are held to it (ListTrackStates of
 // 1,000 tracks at most 3×, ListCompanies at most 2×). The deadlines and the book keep their
-// last answer while nothing they depend on changes; each is also timed after a change, when it
-// is read from the store anew. Run: build/default/bench/lists_bench
+// last answer, item by item; each is timed with nothing changed and after a change of one item,
+// when only that item is read from the store anew. Run: build/default/bench/lists_bench
 
 #include <httplib.h>
 
@@ -111,7 +111,8 @@ void printList(const std::string& what, const ListFigures& f, const std::string&
   printRow(what, fixed(f.ms, "ms") + " / " + fixed(f.floorMs, "ms") + " = " + fixed(f.ratio()) + "×", target);
 }
 
-// A change of one row of `table` in `db`, as an edit in the page makes: the kept answer goes.
+// A change of one row of `table` in `db`, as an edit in the page makes: the kept answer goes,
+// and with it the kept text of that one item.
 std::function<void(int)> editOneRow(Db& db, const std::string& table) {
   return [&db, table](int round) {
     Must(db.With([&](Conn& c) {
@@ -131,6 +132,7 @@ void trackStates() {
     const std::string what = "ListTrackStates, " + std::to_string(tracks) + " tracks";
     printList(what, timeList(lb, "ListTrackStates", count, calls), tracks == 1000 ? "at most 3× its floor" : "");
     std::string target = "linear";
+    if (tracks == 1000) target = "at most 3× its floor";
     if (tracks == 5000) target += ": about 5 × the 1,000 figure";
     printList("  after a change", timeList(lb, "ListTrackStates", count, calls, editOneRow(lb.store().panel(), "tracks")),
               target);
@@ -144,7 +146,7 @@ void companies() {
   });
   printList("ListCompanies, 1,000 companies × 33 lines", timeList(lb, "ListCompanies", 1000, 15), "at most 2× its floor");
   printList("  after a change", timeList(lb, "ListCompanies", 1000, 15, editOneRow(lb.store().requisites(), "companies")),
-            "");
+            "at most 2× its floor");
 }
 
 // The other lists the page draws from the store, each filled with `count` records of a

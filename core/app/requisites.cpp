@@ -11,38 +11,37 @@ Status RequisiteOps::changed(Status status) {
 
 Result<JsonText> RequisiteOps::ListCompanies() {
   const std::int64_t profile = ctx_.currentProfile();
-  return book_.Get(BookKey{ctx_.store.requisites().Version(), profile}, [&] { return readBook(profile); });
+  Db& db = ctx_.store.requisites();
+  const std::uint32_t file = db.Replacements();
+  return book_.Get(
+      BookKey{db.Version(), profile}, file, [&] { return ctx_.store.ListCompanyRevisions(profile); },
+      [&](const std::vector<std::int64_t>& ids, std::size_t, ItemTexts& texts) { return writeCompanies(ids, texts); });
 }
 
-// One read however large the book is, written straight into the answer: the page draws the
-// whole book on every change. The answer is about as long as the last one.
-Result<JsonText> RequisiteOps::readBook(std::int64_t profile) {
+// The companies in one read however many there are, each written straight into its text.
+Status RequisiteOps::writeCompanies(const std::vector<std::int64_t>& ids, ItemTexts& texts) {
   JsonWriter w;
-  w.Reserve(bookBytes_.load(std::memory_order_relaxed) + 64);
-  w.BeginArray();
-  bool inCompany = false;
-  const Status read = ctx_.store.ReadBook(
-      profile,
+  std::int64_t open = 0;  // the company being written
+  const auto finish = [&] {
+    if (open == 0) return;
+    w.EndArray();
+    w.EndObject();
+    texts.emplace(open, w.Take());
+  };
+  const Status read = ctx_.store.ReadCompanies(
+      ids,
       [&](const Company& company) {
-        if (inCompany) {
-          w.EndArray();
-          w.EndObject();
-        }
+        finish();
+        open = company.ID;
         w.BeginObject();
         WriteJsonMembers(w, company);
         w.Key("requisites");
         w.BeginArray();
-        inCompany = true;
       },
       [&](const Requisite& line) { w.Write(line); });
-  if (!read) return Fail(read.error());
-  if (inCompany) {
-    w.EndArray();
-    w.EndObject();
-  }
-  w.EndArray();
-  bookBytes_.store(w.size(), std::memory_order_relaxed);
-  return JsonText{w.Take()};
+  if (!read) return read;
+  finish();
+  return Ok();
 }
 
 Status RequisiteOps::AddCompany(const std::string& name) {

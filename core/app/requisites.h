@@ -2,14 +2,13 @@
 // The requisites book of the current profile: companies, each with its ordered lines of
 // bilingual details and section headings.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/app/context.h"
-#include "core/app/kept_answer.h"
+#include "core/app/kept_list.h"
 #include "core/app/views.h"
 
 namespace velmora {
@@ -45,17 +44,17 @@ class RequisiteOps {
   // Sends the event after a successful change.
   Status changed(Status status);
 
-  Result<JsonText> readBook(std::int64_t profile);
+  // The texts of the companies `ids` that exist, into `texts`.
+  Status writeCompanies(const std::vector<std::int64_t>& ids, ItemTexts& texts);
 
   AppContext& ctx_;
-  // The length of the last answer of ListCompanies, reserved for the next.
-  std::atomic<std::size_t> bookBytes_{0};
   struct BookKey {
     std::uint64_t data = 0;
     std::int64_t profile = 0;
     friend bool operator==(const BookKey&, const BookKey&) = default;
   };
-  KeptAnswer<BookKey> book_;
+  // Each company's text depends on its own rows alone, counted in the file of the time.
+  KeptList<BookKey, std::uint32_t> book_;
 };
 
 }  // namespace velmora

@@ -17,15 +17,32 @@ TrackOps::TrackOps(AppContext& ctx, Notifications& notifs) : ctx_(ctx), notifs_(
 Result<JsonText> TrackOps::ListTrackStates() {
   const std::int64_t profile = ctx_.currentProfile();
   const LocalTime now = ctx_.clock.Now();
-  // The states follow the stored tracks, the calendar and the day.
-  const StatesKey key{ctx_.store.panel().Version(), ctx_.calendar.Current(), now.date, profile};
-  return states_.Get(key, [&]() -> Result<JsonText> {
-    auto tracks = ctx_.store.ListTracks(profile);
+  Db& db = ctx_.store.panel();
+  const Calendar::Days calendar = ctx_.calendar.Current();
+  const StateBasis basis{db.Replacements(), calendar, now.date};
+  return states_.Get(
+      StatesKey{db.Version(), calendar, now.date, profile}, basis,
+      [&] { return ctx_.store.ListTrackRevisions(profile); },
+      [&](const std::vector<std::int64_t>& ids, std::size_t listed, ItemTexts& texts) {
+        return writeStates(ids, listed, profile, now, texts);
+      });
+}
+
+// A few tracks are read one by one; more, and the whole profile is read in the fixed number
+// of queries StatesFor takes, which costs about as much as twenty tracks read alone.
+Status TrackOps::writeStates(const std::vector<std::int64_t>& ids, std::size_t listed, std::int64_t profile,
+                             const LocalTime& now, ItemTexts& texts) {
+  if (ids.size() * 20 <= listed) {
+    auto tracks = ctx_.store.GetTracks(ids);  // without those deleted since the list was read
     if (!tracks) return Fail(tracks.error());
-    // The tab redraws on every change of any track: the states come in a fixed number of
-    // queries, not one or two per track.
-    return JsonText{WriteJsonText(ctx_.tracker.StatesFor(std::move(*tracks), now))};
-  });
+    for (const Track& track : *tracks) texts.emplace(track.ID, WriteJsonText(ctx_.tracker.StateFor(track, now)));
+    return Ok();
+  }
+  auto tracks = ctx_.store.ListTracks(profile);
+  if (!tracks) return Fail(tracks.error());
+  for (const TrackState& state : ctx_.tracker.StatesFor(std::move(*tracks), now))
+    texts.emplace(state.Track.ID, WriteJsonText(state));
+  return Ok();
 }
 
 Result<Track> TrackOps::GetTrack(std::int64_t id) { return ctx_.store.GetTrack(id); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app/context.h"
-#include "core/app/kept_answer.h"
+#include "core/app/kept_list.h"
 #include "core/app/notifications.h"
 
 namespace velmora {
@@ -54,6 +54,12 @@ class TrackOps {
   // Held from the check for an open cycle to the opening of the new one (StartTrack), and
   // over a completion that may open a repetition, so that a track never runs twice.
   std::mutex cycleMu_;
+  // The texts of the states of the tracks `ids` that exist, `listed` tracks in all, as of
+  // `now`, into `texts`.
+  Status writeStates(const std::vector<std::int64_t>& ids, std::size_t listed, std::int64_t profile,
+                     const LocalTime& now, ItemTexts& texts);
+
+  // The states follow the stored tracks, the calendar and the day.
   struct StatesKey {
     std::uint64_t data = 0;
     Calendar::Days calendar;
@@ -61,7 +67,14 @@ class TrackOps {
     std::int64_t profile = 0;
     friend bool operator==(const StatesKey&, const StatesKey&) = default;
   };
-  KeptAnswer<StatesKey> states_;
+  // What each track's state depends on besides its own rows.
+  struct StateBasis {
+    std::uint32_t file = 0;
+    Calendar::Days calendar;
+    Date day;
+    friend bool operator==(const StateBasis&, const StateBasis&) = default;
+  };
+  KeptList<StatesKey, StateBasis> states_;
 };
 
 // The page's date text, or "дата %q не разобрана".

@@ -138,39 +138,64 @@ Result<std::vector<Requisite>> Store::ListRequisites(std::int64_t companyId) {
   });
 }
 
+namespace {
+
+// The companies `which` selects (a condition of this file on `c`, with ?1 bound to `arg`), each
+// followed by its lines, in the book's order.
+template <class Arg>
+Status readBook(Conn& c, const char* which, const Arg& arg, const std::function<void(const Company&)>& onCompany,
+                const std::function<void(const Requisite&)>& onLine) {
+  // Both indexes give their rows in this order, so SQLite walks them without sorting.
+  auto stmt = c.Query(std::string("SELECT c.id, c.profile_id, c.name, c.sort_order, r.id, r.name_ru, r.name_en, "
+                                  "r.value_ru, r.value_en, r.sort_order, r.is_section FROM companies c "
+                                  "LEFT JOIN requisites r ON r.company_id = c.id WHERE ") +
+                          which + " ORDER BY c.sort_order, c.id, r.sort_order, r.id",
+                      arg);
+  if (!stmt) return Fail(stmt.error());
+  Company company;
+  Requisite line;
+  bool first = true;
+  return ForEachRow(*stmt, [&](const Stmt& s) {
+    if (first || s.Int(0) != company.ID) {
+      first = false;
+      company.ID = s.Int(0);
+      company.ProfileID = s.Int(1);
+      company.Name.assign(s.TextView(2));
+      company.SortOrder = static_cast<int>(s.Int(3));
+      onCompany(company);
+    }
+    if (s.IsNull(4)) return;  // a company without lines
+    line.ID = s.Int(4);
+    line.CompanyID = company.ID;
+    line.NameRu.assign(s.TextView(5));
+    line.NameEn.assign(s.TextView(6));
+    line.ValueRu.assign(s.TextView(7));
+    line.ValueEn.assign(s.TextView(8));
+    line.SortOrder = static_cast<int>(s.Int(9));
+    line.IsSection = s.Flag(10);
+    onLine(line);
+  });
+}
+
+}  // namespace
+
 Status Store::ReadBook(std::int64_t profileId, const std::function<void(const Company&)>& onCompany,
                        const std::function<void(const Requisite&)>& onLine) {
-  return reqDb_->With([&](Conn& c) -> Status {
-    // Both indexes give their rows in this order, so SQLite walks them without sorting.
-    auto stmt = c.Query(
-        "SELECT c.id, c.name, c.sort_order, r.id, r.name_ru, r.name_en, r.value_ru, r.value_en, r.sort_order, "
-        "r.is_section FROM companies c LEFT JOIN requisites r ON r.company_id = c.id "
-        "WHERE c.profile_id = ? ORDER BY c.sort_order, c.id, r.sort_order, r.id",
-        profileId);
-    if (!stmt) return Fail(stmt.error());
-    Company company;
-    company.ProfileID = profileId;
-    Requisite line;
-    bool first = true;
-    return ForEachRow(*stmt, [&](const Stmt& s) {
-      if (first || s.Int(0) != company.ID) {
-        first = false;
-        company.ID = s.Int(0);
-        company.Name.assign(s.TextView(1));
-        company.SortOrder = static_cast<int>(s.Int(2));
-        onCompany(company);
-      }
-      if (s.IsNull(3)) return;  // a company without lines
-      line.ID = s.Int(3);
-      line.CompanyID = company.ID;
-      line.NameRu.assign(s.TextView(4));
-      line.NameEn.assign(s.TextView(5));
-      line.ValueRu.assign(s.TextView(6));
-      line.ValueEn.assign(s.TextView(7));
-      line.SortOrder = static_cast<int>(s.Int(8));
-      line.IsSection = s.Flag(9);
-      onLine(line);
-    });
+  return reqDb_->With([&](Conn& c) { return readBook(c, "c.profile_id = ?1", profileId, onCompany, onLine); });
+}
+
+Status Store::ReadCompanies(const std::vector<std::int64_t>& ids, const std::function<void(const Company&)>& onCompany,
+                            const std::function<void(const Requisite&)>& onLine) {
+  return reqDb_->With([&](Conn& c) {
+    return readBook(c, "c.id IN (SELECT value FROM json_each(?1))", IdArray(ids), onCompany, onLine);
+  });
+}
+
+Result<std::vector<RowRevision>> Store::ListCompanyRevisions(std::int64_t profileId) {
+  return reqDb_->With([&](Conn& c) {
+    return ReadAll(
+        c, [](const Stmt& s) { return RowRevision{s.Int(0), s.Int(1)}; },
+        "SELECT id, revision FROM companies WHERE profile_id = ? ORDER BY sort_order, id", profileId);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -55,6 +56,17 @@ template <class... Args>
 Result<std::vector<std::int64_t>> ReadIds(Conn& c, std::string_view sql, Args&&... args) {
   return ReadAll(
       c, [](const Stmt& s) { return s.Int(0); }, sql, std::forward<Args>(args)...);
+}
+
+// The ids as the text of a JSON array, to bind where a query reads them with
+// "IN (SELECT value FROM json_each(?))": one statement for any number of ids.
+inline std::string IdArray(const std::vector<std::int64_t>& ids) {
+  std::string text = "[";
+  for (const std::int64_t id : ids) {
+    if (text.size() > 1) text += ',';
+    text += std::to_string(id);
+  }
+  return text + "]";
 }
 
 // Sets a key of the key-value table on the caller's connection (inside its transaction, if

@@ -1,6 +1,9 @@
 #pragma once
 // The schema of both databases, as executed by the migration.
 
+#include <array>
+#include <string>
+
 namespace velmora::schema {
 
 // The schema version the migration leaves in both databases (PRAGMA user_version). Files of
@@ -273,5 +276,57 @@ CREATE TABLE IF NOT EXISTS screening_clients (
 );
 CREATE INDEX IF NOT EXISTS screening_clients_by_profile ON screening_clients(profile_id);
 )sql";
+
+// Revisions. tracks.revision and companies.revision go up with every change of the row and of
+// the rows under it, made through any connection, so that a list kept in memory can tell which
+// of its items to read again (core/app/kept_list.h). The column is added by the migration (0 in
+// older files); ids are never reused (AUTOINCREMENT), so an id with a revision names one state
+// of the rows. The triggers are plain SQL: a program without them reads and writes the file
+// as before.
+
+// A table whose rows belong to a row of the revised table: `owner` is the owner's id, with ROW
+// standing for the changed row (NEW or OLD).
+struct RevisedBy {
+  const char* table;
+  const char* owner;
+};
+
+inline constexpr std::array<RevisedBy, 5> kTrackParts{{
+    {"steps", "ROW.track_id"},
+    {"reminders", "(SELECT track_id FROM steps WHERE id = ROW.step_id)"},
+    {"outcomes", "(SELECT track_id FROM steps WHERE id = ROW.step_id)"},
+    {"track_cycles", "ROW.track_id"},
+    {"cycle_steps", "(SELECT track_id FROM track_cycles WHERE id = ROW.cycle_id)"},
+}};
+inline constexpr std::array<RevisedBy, 1> kCompanyParts{{{"requisites", "ROW.company_id"}}};
+
+// The revisions of a profile's rows in the list's order, read from the index alone.
+inline constexpr const char* kTrackRevisionIndex =
+    "CREATE INDEX IF NOT EXISTS tracks_revisions ON tracks(profile_id, sort_order, id, revision);";
+inline constexpr const char* kCompanyRevisionIndex =
+    "CREATE INDEX IF NOT EXISTS companies_revisions ON companies(profile_id, sort_order, id, revision);";
+
+// The triggers that raise `revised`'s revision on a change of its own row (but not of the
+// revision alone, which is how the triggers change it) and of each of `parts`.
+template <std::size_t N>
+std::string RevisionTriggers(const std::string& revised, const std::array<RevisedBy, N>& parts) {
+  const std::string raise = "UPDATE " + revised + " SET revision = revision + 1 WHERE id ";
+  std::string sql = "CREATE TRIGGER IF NOT EXISTS " + revised + "_revised AFTER UPDATE ON " + revised +
+                    " WHEN NEW.revision = OLD.revision BEGIN " + raise + "= NEW.id; END;\n";
+  for (const RevisedBy& part : parts) {
+    const auto owner = [&](const char* row) {
+      std::string text = part.owner;
+      text.replace(text.find("ROW"), 3, row);
+      return text;
+    };
+    const std::string table = part.table;
+    const std::string head = "CREATE TRIGGER IF NOT EXISTS " + table + "_revise_" + revised;
+    sql += head + "_added AFTER INSERT ON " + table + " BEGIN " + raise + "= " + owner("NEW") + "; END;\n";
+    sql += head + "_changed AFTER UPDATE ON " + table + " BEGIN " + raise + "IN (" + owner("OLD") + ", " +
+           owner("NEW") + "); END;\n";
+    sql += head + "_removed AFTER DELETE ON " + table + " BEGIN " + raise + "= " + owner("OLD") + "; END;\n";
+  }
+  return sql;
+}
 
 }  // namespace velmora::schema

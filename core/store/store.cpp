@@ -146,10 +146,18 @@ Status Store::migrate() {
     VELMORA_TRY(c.Exec(schema::kVault));
     VELMORA_TRY(c.Exec(schema::kSimpleReminders));
     ensureColumn(c, "reminders_simple", "items TEXT NOT NULL DEFAULT ''");
+    ensureColumn(c, "tracks", "revision INTEGER NOT NULL DEFAULT 0");
+    VELMORA_TRY(c.Exec(schema::RevisionTriggers("tracks", schema::kTrackParts)));
+    VELMORA_TRY(c.Exec(schema::kTrackRevisionIndex));
     VELMORA_TRY(c.Exec(schema::kScreening));
     return c.Exec(schema::kPanelIndexes);
   }));
-  VELMORA_TRY(reqDb_->With([](Conn& c) { return c.Exec(schema::kRequisites); }));
+  VELMORA_TRY(reqDb_->With([](Conn& c) -> Status {
+    VELMORA_TRY(c.Exec(schema::kRequisites));
+    ensureColumn(c, "companies", "revision INTEGER NOT NULL DEFAULT 0");
+    VELMORA_TRY(c.Exec(schema::RevisionTriggers("companies", schema::kCompanyParts)));
+    return c.Exec(schema::kCompanyRevisionIndex);
+  }));
   VELMORA_TRY(moveCompaniesToReqDB());
   for (Db* db : {db_.get(), reqDb_.get()})
     VELMORA_TRY(db->With([](Conn& c) { return c.Exec(fmt::format("PRAGMA user_version={}", schema::kVersion)); }));

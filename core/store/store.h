@@ -98,6 +98,10 @@ class Store {
   // queries (the scheduler's scan).
   Result<std::vector<Track>> ListAllTracks();
   Result<Track> GetTrack(std::int64_t id);
+  // The tracks `ids` that exist, in id order.
+  Result<std::vector<Track>> GetTracks(const std::vector<std::int64_t>& ids);
+  // The tracks of ListTracks with their revisions (see schema.h).
+  Result<std::vector<RowRevision>> ListTrackRevisions(std::int64_t profileId);
   Status DeleteTrack(std::int64_t id);
 
   // Every open cycle of every profile, by id.
@@ -184,6 +188,12 @@ class Store {
   // thousands of lines.
   Status ReadBook(std::int64_t profileId, const std::function<void(const Company&)>& onCompany,
                   const std::function<void(const Requisite&)>& onLine);
+  // The same for the companies `ids` (of any profile), in the book's order; ids of no company
+  // are passed over.
+  Status ReadCompanies(const std::vector<std::int64_t>& ids, const std::function<void(const Company&)>& onCompany,
+                       const std::function<void(const Requisite&)>& onLine);
+  // The companies of ListCompanies with their revisions (see schema.h).
+  Result<std::vector<RowRevision>> ListCompanyRevisions(std::int64_t profileId);
   Result<std::int64_t> AddRequisite(std::int64_t companyId, const std::string& nameRu, const std::string& nameEn);
   Result<std::int64_t> AddSection(std::int64_t companyId, const std::string& name);
   Status UpdateRequisite(const Requisite& requisite);

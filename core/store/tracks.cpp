@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "core/base/text.h"
 #include "core/store/rows.h"
@@ -26,13 +27,14 @@ int intColumn(const Stmt& s, int column) {
 struct TrackScope {
   const char* where;
   const char* order;
-  std::optional<std::int64_t> arg;
+  std::variant<std::monostate, std::int64_t, std::string> arg;
 };
 
 Result<Stmt> queryScoped(Conn& c, const std::string& sql, const TrackScope& scope) {
   auto stmt = c.Prepare(sql);
   if (!stmt) return stmt;
-  if (scope.arg) VELMORA_TRY(stmt->Bind(*scope.arg));
+  if (const auto* id = std::get_if<std::int64_t>(&scope.arg)) VELMORA_TRY(stmt->Bind(*id));
+  if (const auto* text = std::get_if<std::string>(&scope.arg)) VELMORA_TRY(stmt->Bind(*text));
   return stmt;
 }
 
@@ -252,8 +254,21 @@ Result<std::vector<Track>> Store::ListTracks(std::int64_t profileId) {
   return db_->With([&](Conn& c) { return loadTracks(c, {"profile_id = ?1", "sort_order, id", profileId}); });
 }
 
+Result<std::vector<Track>> Store::GetTracks(const std::vector<std::int64_t>& ids) {
+  return db_->With(
+      [&](Conn& c) { return loadTracks(c, {"id IN (SELECT value FROM json_each(?1))", "id", IdArray(ids)}); });
+}
+
+Result<std::vector<RowRevision>> Store::ListTrackRevisions(std::int64_t profileId) {
+  return db_->With([&](Conn& c) {
+    return ReadAll(
+        c, [](const Stmt& s) { return RowRevision{s.Int(0), s.Int(1)}; },
+        "SELECT id, revision FROM tracks WHERE profile_id = ? ORDER BY sort_order, id", profileId);
+  });
+}
+
 Result<std::vector<Track>> Store::ListAllTracks() {
-  return db_->With([](Conn& c) { return loadTracks(c, {"1", "id", std::nullopt}); });
+  return db_->With([](Conn& c) { return loadTracks(c, {"1", "id", {}}); });
 }
 
 Result<Track> Store::GetTrack(std::int64_t id) {
