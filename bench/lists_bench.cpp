@@ -145,7 +145,8 @@ void companies() {
     for (int i = 0; i < 1000; ++i) bench::AddSampleCompany(lb.store(), i);
   });
   printList("ListCompanies, 1,000 companies × 33 lines", timeList(lb, "ListCompanies", 1000, 15), "at most 2× its floor");
-  printList("  after a change", timeList(lb, "ListCompanies", 1000, 15, editOneRow(lb.store().requisites(), "companies")),
+  printList("  after a change",
+            timeList(lb, "ListCompanies", 1000, 15, editOneRow(lb.store().requisites(), "companies")),
             "at most 2× its floor");
 }
 

@@ -15,7 +15,9 @@ Result<JsonText> RequisiteOps::ListCompanies() {
   const std::uint32_t file = db.Replacements();
   return book_.Get(
       BookKey{db.Version(), profile}, file, [&] { return ctx_.store.ListCompanyRevisions(profile); },
-      [&](const std::vector<std::int64_t>& ids, std::size_t, ItemTexts& texts) { return writeCompanies(ids, texts); });
+      [&](const std::vector<std::int64_t>& ids, std::size_t, ItemTexts& texts) {
+        return writeCompanies(ids, texts);
+      });
 }
 
 // The companies in one read however many there are, each written straight into its text.

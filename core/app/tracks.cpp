@@ -35,7 +35,8 @@ Status TrackOps::writeStates(const std::vector<std::int64_t>& ids, std::size_t l
   if (ids.size() * 20 <= listed) {
     auto tracks = ctx_.store.GetTracks(ids);  // without those deleted since the list was read
     if (!tracks) return Fail(tracks.error());
-    for (const Track& track : *tracks) texts.emplace(track.ID, WriteJsonText(ctx_.tracker.StateFor(track, now)));
+    for (const Track& track : *tracks)
+      texts.emplace(track.ID, WriteJsonText(ctx_.tracker.StateFor(track, now)));
     return Ok();
   }
   auto tracks = ctx_.store.ListTracks(profile);

@@ -57,7 +57,9 @@ Stmt& Stmt::operator=(Stmt&& other) noexcept {
   return *this;
 }
 
-Stmt::~Stmt() { release(); }
+Stmt::~Stmt() {
+  release();
+}
 
 Status Stmt::check(int rc) {
   if (rc == SQLITE_OK) return Ok();
@@ -122,8 +124,8 @@ Status Conn::Exec(std::string_view sql) {
 Result<Stmt> Conn::Prepare(std::string_view sql) {
   if (sqlite3_stmt* kept = statements_.Take(sql)) return Stmt(db_, kept, &statements_);
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                         nullptr) != SQLITE_OK)
     return sqliteError(db_);
   return Stmt(db_, stmt, &statements_);
 }

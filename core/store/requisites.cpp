@@ -143,14 +143,16 @@ namespace {
 // The companies `which` selects (a condition of this file on `c`, with ?1 bound to `arg`), each
 // followed by its lines, in the book's order.
 template <class Arg>
-Status readBook(Conn& c, const char* which, const Arg& arg, const std::function<void(const Company&)>& onCompany,
+Status readBook(Conn& c, const char* which, const Arg& arg,
+                const std::function<void(const Company&)>& onCompany,
                 const std::function<void(const Requisite&)>& onLine) {
   // Both indexes give their rows in this order, so SQLite walks them without sorting.
-  auto stmt = c.Query(std::string("SELECT c.id, c.profile_id, c.name, c.sort_order, r.id, r.name_ru, r.name_en, "
-                                  "r.value_ru, r.value_en, r.sort_order, r.is_section FROM companies c "
-                                  "LEFT JOIN requisites r ON r.company_id = c.id WHERE ") +
-                          which + " ORDER BY c.sort_order, c.id, r.sort_order, r.id",
-                      arg);
+  auto stmt =
+      c.Query(std::string("SELECT c.id, c.profile_id, c.name, c.sort_order, r.id, r.name_ru, r.name_en, "
+                          "r.value_ru, r.value_en, r.sort_order, r.is_section FROM companies c "
+                          "LEFT JOIN requisites r ON r.company_id = c.id WHERE ") +
+                  which + " ORDER BY c.sort_order, c.id, r.sort_order, r.id",
+              arg);
   if (!stmt) return Fail(stmt.error());
   Company company;
   Requisite line;
@@ -181,10 +183,12 @@ Status readBook(Conn& c, const char* which, const Arg& arg, const std::function<
 
 Status Store::ReadBook(std::int64_t profileId, const std::function<void(const Company&)>& onCompany,
                        const std::function<void(const Requisite&)>& onLine) {
-  return reqDb_->With([&](Conn& c) { return readBook(c, "c.profile_id = ?1", profileId, onCompany, onLine); });
+  return reqDb_->With(
+      [&](Conn& c) { return readBook(c, "c.profile_id = ?1", profileId, onCompany, onLine); });
 }
 
-Status Store::ReadCompanies(const std::vector<std::int64_t>& ids, const std::function<void(const Company&)>& onCompany,
+Status Store::ReadCompanies(const std::vector<std::int64_t>& ids,
+                            const std::function<void(const Company&)>& onCompany,
                             const std::function<void(const Requisite&)>& onLine) {
   return reqDb_->With([&](Conn& c) {
     return readBook(c, "c.id IN (SELECT value FROM json_each(?1))", IdArray(ids), onCompany, onLine);
@@ -194,7 +198,10 @@ Status Store::ReadCompanies(const std::vector<std::int64_t>& ids, const std::fun
 Result<std::vector<RowRevision>> Store::ListCompanyRevisions(std::int64_t profileId) {
   return reqDb_->With([&](Conn& c) {
     return ReadAll(
-        c, [](const Stmt& s) { return RowRevision{s.Int(0), s.Int(1)}; },
+        c,
+        [](const Stmt& s) {
+          return RowRevision{s.Int(0), s.Int(1)};
+        },
         "SELECT id, revision FROM companies WHERE profile_id = ? ORDER BY sort_order, id", profileId);
   });
 }

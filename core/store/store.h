@@ -190,7 +190,8 @@ class Store {
                   const std::function<void(const Requisite&)>& onLine);
   // The same for the companies `ids` (of any profile), in the book's order; ids of no company
   // are passed over.
-  Status ReadCompanies(const std::vector<std::int64_t>& ids, const std::function<void(const Company&)>& onCompany,
+  Status ReadCompanies(const std::vector<std::int64_t>& ids,
+                       const std::function<void(const Company&)>& onCompany,
                        const std::function<void(const Requisite&)>& onLine);
   // The companies of ListCompanies with their revisions (see schema.h).
   Result<std::vector<RowRevision>> ListCompanyRevisions(std::int64_t profileId);

@@ -255,14 +255,18 @@ Result<std::vector<Track>> Store::ListTracks(std::int64_t profileId) {
 }
 
 Result<std::vector<Track>> Store::GetTracks(const std::vector<std::int64_t>& ids) {
-  return db_->With(
-      [&](Conn& c) { return loadTracks(c, {"id IN (SELECT value FROM json_each(?1))", "id", IdArray(ids)}); });
+  return db_->With([&](Conn& c) {
+    return loadTracks(c, {"id IN (SELECT value FROM json_each(?1))", "id", IdArray(ids)});
+  });
 }
 
 Result<std::vector<RowRevision>> Store::ListTrackRevisions(std::int64_t profileId) {
   return db_->With([&](Conn& c) {
     return ReadAll(
-        c, [](const Stmt& s) { return RowRevision{s.Int(0), s.Int(1)}; },
+        c,
+        [](const Stmt& s) {
+          return RowRevision{s.Int(0), s.Int(1)};
+        },
         "SELECT id, revision FROM tracks WHERE profile_id = ? ORDER BY sort_order, id", profileId);
   });
 }

@@ -3,9 +3,8 @@
 // the data, must show in the next answer, and an answer remade from kept items must be the one
 // a program that kept nothing gives.
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -122,7 +121,8 @@ void ApplyEach(const std::vector<ItemChange>& changes, const std::function<void(
 TEST_F(KeptListsTest, TrackStatesRemadeFromKeptItemsAreThoseReadAnew) {
   std::vector<std::int64_t> ids;
   for (int i = 0; i < 30; ++i) ids.push_back(NewTrack("Срок " + std::to_string(i)));
-  for (int i = 0; i < 10; ++i) OkCall("StartTrack", Json::array({ids[i], "2026-03-0" + std::to_string(1 + i % 9)}));
+  for (int i = 0; i < 10; ++i)
+    OkCall("StartTrack", Json::array({ids[i], "2026-03-0" + std::to_string(1 + i % 9)}));
   const std::string file = paths->DBFile();
   ExpectAsReadAnew("ListTrackStates");
 
@@ -134,26 +134,48 @@ TEST_F(KeptListsTest, TrackStatesRemadeFromKeptItemsAreThoseReadAnew) {
   ApplyEach(
       {
           {"a step renamed from outside",
-           [&] { RunOutside(file, "UPDATE steps SET title = 'Другой шаг' WHERE id = (SELECT min(id) FROM steps)"); }},
+           [&] {
+             RunOutside(file, "UPDATE steps SET title = 'Другой шаг' WHERE id = (SELECT min(id) FROM steps)");
+           }},
           {"a plan date moved from outside",
-           [&] { RunOutside(file, "UPDATE cycle_steps SET plan_date = '2026-04-01' WHERE id = (SELECT min(id) FROM cycle_steps)"); }},
+           [&] {
+             RunOutside(file,
+                        "UPDATE cycle_steps SET plan_date = '2026-04-01' WHERE id = (SELECT min(id) FROM "
+                        "cycle_steps)");
+           }},
           {"an outcome added from outside",
-           [&] { RunOutside(file, "INSERT INTO outcomes(step_id, label) VALUES((SELECT min(id) FROM steps), 'Иначе')"); }},
+           [&] {
+             RunOutside(file,
+                        "INSERT INTO outcomes(step_id, label) VALUES((SELECT min(id) FROM steps), 'Иначе')");
+           }},
           {"a reminder added from outside",
-           [&] { RunOutside(file, "INSERT INTO reminders(step_id, n) VALUES((SELECT max(id) FROM steps), 3)"); }},
+           [&] {
+             RunOutside(file, "INSERT INTO reminders(step_id, n) VALUES((SELECT max(id) FROM steps), 3)");
+           }},
           {"a cycle closed from outside",
-           [&] { RunOutside(file, "UPDATE track_cycles SET closed = 1 WHERE id = (SELECT max(id) FROM track_cycles)"); }},
-          {"a step completed", [&] { OkCall("CompleteStep", Json::array({OpenCycle(ids[1]), 0, "2026-03-10", 0})); }},
-          {"a track started", [&] { OkCall("StartTrack", Json::array({ids[20], "2026-03-10"})); }},
+           [&] {
+             RunOutside(file,
+                        "UPDATE track_cycles SET closed = 1 WHERE id = (SELECT max(id) FROM track_cycles)");
+           }},
+          {"a step completed",
+           [&] {
+             OkCall("CompleteStep", Json::array({OpenCycle(ids[1]), 0, "2026-03-10", 0}));
+           }},
+          {"a track started",
+           [&] {
+             OkCall("StartTrack", Json::array({ids[20], "2026-03-10"}));
+           }},
           {"a track renamed", [&] { rename(ids[25], "Переименован"); }},
-          {"tracks reordered from outside", [&] { RunOutside(file, "UPDATE tracks SET sort_order = 100 - id"); }},
+          {"tracks reordered from outside",
+           [&] { RunOutside(file, "UPDATE tracks SET sort_order = 100 - id"); }},
           {"a track deleted", [&] { OkCall("DeleteTrack", Json::array({ids[2]})); }},
           {"a track added", [&] { NewTrack("Новый"); }},
           // A restored file counts revisions from where the copy did: the same id and revision
           // may now mean another text.
           {"restored, then renamed as often as before",
            [&] {
-             const std::string panelCopy = dir.file("data/panel-copy.db"), booksCopy = dir.file("data/books-copy.db");
+             const std::string panelCopy = dir.file("data/panel-copy.db"),
+                               booksCopy = dir.file("data/books-copy.db");
              ASSERT_TRUE(store->BackupTo(panelCopy, booksCopy));
              rename(ids[5], "До восстановления");
              ExpectAsReadAnew("ListTrackStates");
@@ -163,7 +185,8 @@ TEST_F(KeptListsTest, TrackStatesRemadeFromKeptItemsAreThoseReadAnew) {
       },
       [&] { ExpectAsReadAnew("ListTrackStates"); });
   const Json states = OkCall("ListTrackStates");
-  EXPECT_TRUE(std::ranges::any_of(states, [](const Json& st) { return st["track"]["name"] == "После восстановления"; }));
+  EXPECT_TRUE(std::ranges::any_of(
+      states, [](const Json& st) { return st["track"]["name"] == "После восстановления"; }));
 }
 
 TEST_F(KeptListsTest, TheBookRemadeFromKeptCompaniesIsTheBookReadAnew) {
@@ -180,24 +203,39 @@ TEST_F(KeptListsTest, TheBookRemadeFromKeptCompaniesIsTheBookReadAnew) {
       {
           {"a value typed", [&] { save(company(3)["requisites"][1], "Значение"); }},
           {"a value changed from outside",
-           [&] { RunOutside(file, "UPDATE requisites SET value_en = 'Value' WHERE id = (SELECT max(id) FROM requisites)"); }},
+           [&] {
+             RunOutside(
+                 file,
+                 "UPDATE requisites SET value_en = 'Value' WHERE id = (SELECT max(id) FROM requisites)");
+           }},
           {"a line moved to another company from outside",
-           [&] { RunOutside(file, "UPDATE requisites SET company_id = company_id + 1 WHERE id = (SELECT min(id) FROM requisites)"); }},
+           [&] {
+             RunOutside(file,
+                        "UPDATE requisites SET company_id = company_id + 1 WHERE id = (SELECT min(id) FROM "
+                        "requisites)");
+           }},
           {"a line added", [&] { OkCall("AddRequisite", Json::array({company(7)["id"]})); }},
-          {"a line deleted", [&] { OkCall("DeleteRequisite", Json::array({company(8)["requisites"][2]["id"]})); }},
+          {"a line deleted",
+           [&] { OkCall("DeleteRequisite", Json::array({company(8)["requisites"][2]["id"]})); }},
           {"lines reordered",
            [&] {
              std::vector<std::int64_t> order;
-             for (const Json& line : company(9)["requisites"]) order.insert(order.begin(), line["id"].get<std::int64_t>());
+             const Json lines = company(9)["requisites"];
+             for (const Json& line : lines) order.insert(order.begin(), line["id"].get<std::int64_t>());
              OkCall("ReorderRequisites", Json::array({order}));
            }},
-          {"a company renamed", [&] { OkCall("RenameCompany", Json::array({company(10)["id"], "Новое имя"})); }},
-          {"companies reordered from outside", [&] { RunOutside(file, "UPDATE companies SET sort_order = 100 - id"); }},
+          {"a company renamed",
+           [&] {
+             OkCall("RenameCompany", Json::array({company(10)["id"], "Новое имя"}));
+           }},
+          {"companies reordered from outside",
+           [&] { RunOutside(file, "UPDATE companies SET sort_order = 100 - id"); }},
           {"a company deleted", [&] { OkCall("DeleteCompany", Json::array({company(0)["id"]})); }},
           {"a company added", [&] { OkCall("AddCompany", Json::array({"Новая"})); }},
           {"restored, then typed into as often as before",
            [&] {
-             const std::string panelCopy = dir.file("data/panel-copy.db"), booksCopy = dir.file("data/books-copy.db");
+             const std::string panelCopy = dir.file("data/panel-copy.db"),
+                               booksCopy = dir.file("data/books-copy.db");
              const Json line = company(3)["requisites"][1];
              ASSERT_TRUE(store->BackupTo(panelCopy, booksCopy));
              save(line, "До восстановления");

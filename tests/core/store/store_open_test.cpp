@@ -156,7 +156,8 @@ TEST(StoreOpenTest, OldPanelDbIsUpgradedInPlaceWithNothingLost) {
   // Existing rows read the defaults of the added columns.
   auto row = db.With([](Conn& c) -> Result<std::string> {
     auto s = c.Query(
-        "SELECT t.profile_id || '|' || j.profile_id || '|' || d.checklist || '|' || tr.start_date || '|' || r.items "
+        "SELECT t.profile_id || '|' || j.profile_id || '|' || d.checklist || '|' || tr.start_date || '|' || "
+        "r.items "
         "|| '|' || tr.revision "
         "FROM templates t, journal j, docwait d, tracks tr, reminders_simple r");
     if (!s) return Fail(s.error());
@@ -245,7 +246,8 @@ TEST(DbStatementsTest, KeptStatementsRunNestedStartAfreshAndLetTheFileGo) {
   auto opened = Db::Open(file);
   ASSERT_TRUE(opened) << opened.error().message;
   Db& db = **opened;
-  ASSERT_TRUE(db.With([](Conn& c) { return c.Exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3)"); }));
+  ASSERT_TRUE(db.With(
+      [](Conn& c) { return c.Exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3)"); }));
   constexpr const char* kAbove = "SELECT x FROM t WHERE x > ? ORDER BY x";
   const auto above = [&](std::int64_t floor) {
     return db.With([&](Conn& c) { return ReadIds(c, kAbove, floor); });
