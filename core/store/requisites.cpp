@@ -197,12 +197,8 @@ Status Store::ReadCompanies(const std::vector<std::int64_t>& ids,
 
 Result<std::vector<RowRevision>> Store::ListCompanyRevisions(std::int64_t profileId) {
   return reqDb_->With([&](Conn& c) {
-    return ReadAll(
-        c,
-        [](const Stmt& s) {
-          return RowRevision{s.Int(0), s.Int(1)};
-        },
-        "SELECT id, revision FROM companies WHERE profile_id = ? ORDER BY sort_order, id", profileId);
+    return ReadRevisions(c, "SELECT id, revision FROM companies WHERE profile_id = ? ORDER BY sort_order, id",
+                         profileId);
   });
 }
 

@@ -58,6 +58,13 @@ Result<std::vector<std::int64_t>> ReadIds(Conn& c, std::string_view sql, Args&&.
       c, [](const Stmt& s) { return s.Int(0); }, sql, std::forward<Args>(args)...);
 }
 
+// The first two columns of every row, as ids with their revisions.
+template <class... Args>
+Result<std::vector<RowRevision>> ReadRevisions(Conn& c, std::string_view sql, Args&&... args) {
+  return ReadAll(
+      c, [](const Stmt& s) { return RowRevision{s.Int(0), s.Int(1)}; }, sql, std::forward<Args>(args)...);
+}
+
 // The ids as the text of a JSON array, to bind where a query reads them with
 // "IN (SELECT value FROM json_each(?))": one statement for any number of ids.
 inline std::string IdArray(const std::vector<std::int64_t>& ids) {

@@ -262,12 +262,8 @@ Result<std::vector<Track>> Store::GetTracks(const std::vector<std::int64_t>& ids
 
 Result<std::vector<RowRevision>> Store::ListTrackRevisions(std::int64_t profileId) {
   return db_->With([&](Conn& c) {
-    return ReadAll(
-        c,
-        [](const Stmt& s) {
-          return RowRevision{s.Int(0), s.Int(1)};
-        },
-        "SELECT id, revision FROM tracks WHERE profile_id = ? ORDER BY sort_order, id", profileId);
+    return ReadRevisions(c, "SELECT id, revision FROM tracks WHERE profile_id = ? ORDER BY sort_order, id",
+                         profileId);
   });
 }
 
