@@ -17,7 +17,7 @@ std::unexpected<Error> sqliteError(sqlite3* db) {
 }  // namespace
 
 sqlite3_stmt* StmtCache::Take(std::string_view sql) {
-  const auto it = idle_.find(std::string(sql));
+  const auto it = idle_.find(sql);
   if (it == idle_.end()) return nullptr;
   sqlite3_stmt* stmt = it->second;
   idle_.erase(it);

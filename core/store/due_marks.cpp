@@ -7,19 +7,10 @@
 
 namespace velmora {
 
-namespace {
-
-template <class T>
-std::string jsonList(const std::vector<T>& values) {
-  return CompactJson(Json(values));
-}
-
-}  // namespace
-
 Result<std::map<std::string, std::string>> Store::GetKVs(const std::vector<std::string>& keys) {
   std::map<std::string, std::string> out;
   if (keys.empty()) return out;
-  const std::string list = jsonList(keys);
+  const std::string list = JsonList(keys);
   return db_->With([&](Conn& c) -> Result<std::map<std::string, std::string>> {
     auto stmt = c.Query("SELECT key, value FROM kv WHERE key IN (SELECT value FROM json_each(?1))", list);
     if (!stmt) return Fail(stmt.error());
@@ -30,7 +21,7 @@ Result<std::map<std::string, std::string>> Store::GetKVs(const std::vector<std::
 
 Status Store::SetKVs(const std::vector<std::string>& keys, const std::string& value) {
   if (keys.empty()) return Ok();
-  const std::string list = jsonList(keys);
+  const std::string list = JsonList(keys);
   return db_->With([&](Conn& c) {
     // "WHERE true" keeps SQLite from reading ON CONFLICT as part of the SELECT.
     return c.Run(
@@ -42,7 +33,7 @@ Status Store::SetKVs(const std::vector<std::string>& keys, const std::string& va
 
 Status Store::SetCycleStepsNotified(const std::vector<std::int64_t>& rowIds, const std::string& day) {
   if (rowIds.empty()) return Ok();
-  const std::string list = jsonList(rowIds);
+  const std::string list = JsonList(rowIds);
   return db_->With([&](Conn& c) {
     return c.Run("UPDATE cycle_steps SET last_notified = ?1 WHERE id IN (SELECT value FROM json_each(?2))",
                  day, list);

@@ -191,7 +191,7 @@ Status Store::ReadCompanies(const std::vector<std::int64_t>& ids,
                             const std::function<void(const Company&)>& onCompany,
                             const std::function<void(const Requisite&)>& onLine) {
   return reqDb_->With([&](Conn& c) {
-    return readBook(c, "c.id IN (SELECT value FROM json_each(?1))", IdArray(ids), onCompany, onLine);
+    return readBook(c, "c.id IN (SELECT value FROM json_each(?1))", JsonList(ids), onCompany, onLine);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/json.h"
 #include "core/base/result.h"
 #include "core/store/db.h"
 
@@ -65,15 +66,12 @@ Result<std::vector<RowRevision>> ReadRevisions(Conn& c, std::string_view sql, Ar
       c, [](const Stmt& s) { return RowRevision{s.Int(0), s.Int(1)}; }, sql, std::forward<Args>(args)...);
 }
 
-// The ids as the text of a JSON array, to bind where a query reads them with
-// "IN (SELECT value FROM json_each(?))": one statement for any number of ids.
-inline std::string IdArray(const std::vector<std::int64_t>& ids) {
-  std::string text = "[";
-  for (const std::int64_t id : ids) {
-    if (text.size() > 1) text += ',';
-    text += std::to_string(id);
-  }
-  return text + "]";
+// The values as the text of a JSON array, to bind where a query reads them with
+// "IN (SELECT value FROM json_each(?))": one statement for any number of values, none of them
+// spliced into the SQL.
+template <class T>
+std::string JsonList(const std::vector<T>& values) {
+  return CompactJson(Json(values));
 }
 
 // Sets a key of the key-value table on the caller's connection (inside its transaction, if

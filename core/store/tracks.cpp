@@ -256,7 +256,7 @@ Result<std::vector<Track>> Store::ListTracks(std::int64_t profileId) {
 
 Result<std::vector<Track>> Store::GetTracks(const std::vector<std::int64_t>& ids) {
   return db_->With([&](Conn& c) {
-    return loadTracks(c, {"id IN (SELECT value FROM json_each(?1))", "id", IdArray(ids)});
+    return loadTracks(c, {"id IN (SELECT value FROM json_each(?1))", "id", JsonList(ids)});
   });
 }
 
